@@ -1,0 +1,25 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+// Numbers written the way printf writes them, without printf's cost.
+
+// Long enough for a sign, the 39 digits of the largest float, the point and
+// six decimals.
+inline constexpr std::size_t NUMBER_TEXT_CAPACITY = 48;
+
+struct NumberText {
+    std::array<char, NUMBER_TEXT_CAPACITY> characters{};
+    std::size_t length = 0;
+
+    [[nodiscard]] std::string_view view() const { return {characters.data(), length}; }
+};
+
+// As printf("%d", value).
+[[nodiscard]] NumberText integer_text(int value);
+
+// As printf("%f", (double)value): the exact value rounded to six decimals,
+// ties to even, and "inf", "-inf", "nan" or "-nan" where there is no number.
+[[nodiscard]] NumberText fixed_text(float value);
