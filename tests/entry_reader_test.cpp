@@ -1,0 +1,229 @@
+#include "entry_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+float strtof_of(std::string const& text)
+{
+    return std::strtof(text.c_str(), nullptr);
+}
+
+// Same float, bit for bit: tells -0 from 0 and keeps infinities exact.
+void expect_same_float(std::optional<float> parsed, float expected, std::string const& text)
+{
+    ASSERT_TRUE(parsed.has_value()) << '"' << text << '"';
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(*parsed), std::bit_cast<std::uint32_t>(expected))
+        << '"' << text << '"';
+}
+
+TEST(ParseGrade, ReadsPlainDecimalNumbersAsStrtofDoes)
+{
+    for (std::string const text :
+         {"7",
+          "7.5",
+          "+3",
+          "-1",
+          ".5",
+          "5.",
+          "3e38",
+          "1E-2",
+          "007.50",
+          "0",
+          "-0",
+          "+0.0e0",
+          "5.999999",
+          "5.9999999",
+          "1e39",
+          "-1e39",
+          "1e-46",
+          "1e-45",
+          "1.4e-45",
+          "3.4028235e38",
+          "3.4028236e38",
+          "16777217",
+          "0.1",
+          "123456789012345678901234567890",
+          "1e+0010",
+          "0e999999999999",
+          "1.17549435e-38",
+          "6.0000000000000000001",
+          "0.000000000000000000000000000000000000000000001401298464324817070923729583289916131280"}) {
+        expect_same_float(parse_grade(text), strtof_of(text), text);
+    }
+}
+
+TEST(ParseGrade, RejectsEverythingElse)
+{
+    for (std::string const text :
+         {"",     "7,5", "x",     ",",   "7x",    "-",   ".",  "1e",  "inf",   "nan",
+          "0x10", "1e+", "e5",    "+-1", "1.2.3", " 7",  "7 ", "--1", "1e5.5", "Infinity",
+          "1ee5", ".e1", "1_000", "٣",   "0x1p3", "NAN", "+",  "-.",  "1e-",   "\x00"}) {
+        EXPECT_FALSE(parse_grade(text).has_value()) << '"' << text << '"';
+    }
+}
+
+TEST(ParseGrade, TakesEntriesUpTo4096Bytes)
+{
+    std::string const longest = std::string(MAX_ENTRY_LENGTH - 1, '0') + "7";
+    expect_same_float(parse_grade(longest), 7.0F, "4095 zeros and 7");
+    EXPECT_FALSE(parse_grade("0" + longest).has_value());
+}
+
+// Random plain decimal numbers, biased towards the hard cases: long digit
+// strings, values near the ends of the binary32 range, and decimal numbers
+// close to a halfway point between two floats.
+std::string random_entry(std::mt19937& random)
+{
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::string text;
+    int const sign = pick(random) % 3;
+    text += sign == 0 ? "" : sign == 1 ? "-" : "+";
+    if (pick(random) < 30) {
+        // A halfway point between two neighbouring floats, or a hair off it.
+        float const low = std::bit_cast<float>(static_cast<std::uint32_t>(random() % 0x7F7FFFFFU));
+        double const halfway =
+            (static_cast<double>(low) + static_cast<double>(std::nextafter(low, INFINITY))) / 2.0;
+        char buffer[128];
+        std::snprintf(buffer, sizeof buffer, "%.*e", pick(random) % 2 == 0 ? 30 : 8 + pick(random) % 10,
+                      halfway);
+        return text + buffer;
+    }
+    int const integer_digits = pick(random) % 12;
+    int const fraction_digits = pick(random) % 3 == 0 ? -1 : pick(random) % 12;
+    if (integer_digits == 0 && fraction_digits <= 0)
+        text += "0";
+    for (int digit = 0; digit < integer_digits; ++digit)
+        text += static_cast<char>('0' + random() % 10);
+    if (fraction_digits >= 0) {
+        text += '.';
+        for (int digit = 0; digit < fraction_digits; ++digit)
+            text += static_cast<char>('0' + random() % 10);
+    }
+    if (pick(random) < 50) {
+        text += pick(random) % 2 == 0 ? 'e' : 'E';
+        int const exponent_sign = pick(random) % 3;
+        text += exponent_sign == 0 ? "" : exponent_sign == 1 ? "-" : "+";
+        text += std::to_string(pick(random) % 3 == 0 ? pick(random) % 12 : pick(random) % 60);
+    }
+    return text;
+}
+
+TEST(ParseGrade, AgreesWithStrtofOnGeneratedEntries)
+{
+    std::mt19937 random(20261222);
+    for (int count = 0; count < 20000; ++count) {
+        std::string const text = random_entry(random);
+        expect_same_float(parse_grade(text), strtof_of(text), text);
+    }
+}
+
+TEST(LeadingSpaceCount, StopsAtTheFirstByteThatIsNotWhiteSpace)
+{
+    std::string const spaces = " \t\n\v\f\r";
+    for (int byte = 0; byte < 256; ++byte) {
+        bool const is_space = spaces.find(static_cast<char>(byte)) != std::string::npos;
+        for (std::size_t position : {0U, 1U, 7U, 8U, 13U, 31U}) {
+            std::string text;
+            for (std::size_t index = 0; index < position; ++index)
+                text += spaces[index % spaces.size()];
+            text += static_cast<char>(byte);
+            text += "  7";
+            EXPECT_EQ(leading_space_count(text), is_space ? text.size() - 1 : position)
+                << "byte " << byte << " at " << position;
+        }
+    }
+}
+
+// The reader on an in-memory file, which hands out full 64 KiB reads, so that
+// entries and white space fall across refills where the test puts them.
+class ReaderFixture : public testing::Test {
+  protected:
+    Entry read_entries(std::string const& input, int count)
+    {
+        int const file = ::memfd_create("grades-input", MFD_CLOEXEC);
+        EXPECT_GE(file, 0);
+        EXPECT_EQ(::write(file, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        EXPECT_EQ(::lseek(file, 0, SEEK_SET), 0);
+        descriptor_ = file;
+        reader_.emplace(file, nullptr);
+        Entry entry;
+        for (int index = 0; index < count; ++index)
+            entry = reader_->next_entry();
+        return entry;
+    }
+
+    void TearDown() override
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+
+    std::optional<EntryReader> reader_;
+    int descriptor_ = -1;
+};
+
+constexpr std::size_t REFILL_SIZE = 65536;
+
+TEST_F(ReaderFixture, ReadsAnEntryAcrossARefill)
+{
+    Entry const entry = read_entries(std::string(REFILL_SIZE - 2, ' ') + "12.5\n", 1);
+    EXPECT_EQ(entry.kind, EntryKind::grade);
+    EXPECT_EQ(entry.grade, 12.5F);
+}
+
+TEST_F(ReaderFixture, EndOfInputEndsAnEntry)
+{
+    Entry const entry = read_entries(std::string(REFILL_SIZE - 1, '\n') + "9", 1);
+    EXPECT_EQ(entry.kind, EntryKind::grade);
+    EXPECT_EQ(entry.grade, 9.0F);
+    EXPECT_EQ(reader_->next_entry().kind, EntryKind::end_of_input);
+}
+
+TEST_F(ReaderFixture, KeepsOnlyTheStartOfAnOverlongEntry)
+{
+    Entry const entry = read_entries("7 " + std::string(3 * REFILL_SIZE, '1') + " 8", 2);
+    EXPECT_EQ(entry.kind, EntryKind::invalid);
+    EXPECT_EQ(entry.text, std::string(MAX_ENTRY_LENGTH + 1, '1'));
+}
+
+TEST_F(ReaderFixture, DiscardsTheRestOfTheLine)
+{
+    Entry const entry = read_entries("x 1 2\n" + std::string(REFILL_SIZE, 'y') + "\n3\n", 1);
+    EXPECT_EQ(entry.kind, EntryKind::invalid);
+    EXPECT_EQ(entry.text, "x");
+    reader_->discard_line();
+    reader_->discard_line();
+    Entry const next = reader_->next_entry();
+    EXPECT_EQ(next.kind, EntryKind::grade);
+    EXPECT_EQ(next.grade, 3.0F);
+}
+
+// An entry that ends the line takes no line of its own when discarded.
+TEST_F(ReaderFixture, DiscardingAfterAnEntryAtTheLineEndKeepsTheNextLine)
+{
+    EXPECT_EQ(read_entries("x\n4\n", 1).kind, EntryKind::invalid);
+    reader_->discard_line();
+    Entry const next = reader_->next_entry();
+    EXPECT_EQ(next.kind, EntryKind::grade);
+    EXPECT_EQ(next.grade, 4.0F);
+}
+
+TEST(EntryReader, ReportsAReadFailure)
+{
+    EntryReader reader{-1, nullptr};
+    Entry const entry = reader.next_entry();
+    EXPECT_EQ(entry.kind, EntryKind::read_failed);
+    EXPECT_EQ(entry.error, EBADF);
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+#include "number_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string printf_fixed(float value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
+    return buffer;
+}
+
+void expect_as_printf(float value)
+{
+    EXPECT_EQ(fixed_text(value).view(), printf_fixed(value))
+        << "bits " << std::bit_cast<std::uint32_t>(value);
+}
+
+TEST(FixedText, WritesWhatPrintfWrites)
+{
+    for (float const value : {0.0F,
+                              -0.0F,
+                              7.5F,
+                              6.0F,
+                              5.9999995F,
+                              60.000004F,
+                              30.000002F,
+                              0.0078125F,
+                              0.0234375F,
+                              0.5F,
+                              1e-7F,
+                              5e-7F,
+                              -5e-7F,
+                              4.9999997e-7F,
+                              0.9999995F,
+                              0.99999994F,
+                              9.9999995F,
+                              16777215.0F,
+                              16777216.0F,
+                              3e38F,
+                              -3e38F,
+                              std::numeric_limits<float>::max(),
+                              std::numeric_limits<float>::min(),
+                              std::numeric_limits<float>::denorm_min(),
+                              INFINITY,
+                              -INFINITY}) {
+        expect_as_printf(value);
+    }
+    EXPECT_EQ(fixed_text(3e38F).view(), "300000000549775575777803994281145270272.000000");
+}
+
+TEST(FixedText, WritesNotANumberWithItsSign)
+{
+    EXPECT_EQ(fixed_text(std::bit_cast<float>(0x7FC00000U)).view(), "nan");
+    EXPECT_EQ(fixed_text(std::bit_cast<float>(0xFFC00000U)).view(), "-nan");
+    EXPECT_EQ(fixed_text(std::bit_cast<float>(0x7F800001U)).view(), "nan");
+}
+
+TEST(FixedText, AgreesWithPrintfOnRandomFloats)
+{
+    std::mt19937 random(7);
+    for (int count = 0; count < 300000; ++count) {
+        auto bits = static_cast<std::uint32_t>(random());
+        // Most floats are tiny or huge; keep half of them where grades live.
+        if (count % 2 == 0)
+            bits = 0x30000000U + bits % 0x18000000U;
+        float const value = std::bit_cast<float>(bits);
+        if (!std::isnan(value))
+            expect_as_printf(value);
+    }
+}
+
+// Every float whose six-decimal rounding is a tie, in the range of grades.
+TEST(FixedText, RoundsTiesToEvenAsPrintfDoes)
+{
+    for (std::uint32_t multiple = 1; multiple < 200000; multiple += 2)
+        expect_as_printf(static_cast<float>(multiple) / 128.0F);
+}
+
+TEST(IntegerText, WritesWhatPrintfWrites)
+{
+    for (int const value : {0, 9, 10, -1, 123456789, INT_MAX, INT_MIN}) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%d", value);
+        EXPECT_EQ(integer_text(value).view(), buffer);
+    }
+}
+
+} // namespace

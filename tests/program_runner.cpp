@@ -1,0 +1,211 @@
+#include "program_runner.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void fail(std::string const& what)
+{
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void make_pipe(int ends[2])
+{
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        fail("pipe");
+}
+
+// In the child: puts `from` on `to`, or closes `to` when `from` is -1.
+void place(int from, int to)
+{
+    if (from < 0) {
+        ::close(to);
+    } else if (::dup2(from, to) < 0) {
+        ::_exit(127);
+    }
+}
+
+int open_or_fail(char const* path, int flags)
+{
+    int const descriptor = ::open(path, flags | O_CLOEXEC);
+    if (descriptor < 0)
+        fail(std::string("open ") + path);
+    return descriptor;
+}
+
+// The parent's end of each pipe, drained or fed until the child closes them.
+struct Pump {
+    int input = -1;
+    int output = -1;
+    int errors = -1;
+};
+
+void pump(Pump pump, RunRequest const& request, ProgramRun& run)
+{
+    std::string pending = request.input;
+    std::size_t written = 0;
+    bool more = static_cast<bool>(request.more_input);
+    std::string chunk;
+    char buffer[65536];
+
+    while (pump.input >= 0 || pump.output >= 0 || pump.errors >= 0) {
+        if (pump.input >= 0 && written == pending.size()) {
+            pending.clear();
+            written = 0;
+            if (more)
+                more = request.more_input(pending);
+            if (pending.empty()) {
+                ::close(pump.input);
+                pump.input = -1;
+            }
+        }
+        pollfd ready[3] = {{pump.input, POLLOUT, 0}, {pump.output, POLLIN, 0}, {pump.errors, POLLIN, 0}};
+        // A generous limit only so that a hung program fails the test rather
+        // than the whole suite.
+        int const count = ::poll(ready, 3, 120'000);
+        if (count == 0)
+            throw std::runtime_error("grades produced nothing for two minutes");
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("poll");
+        }
+        if (ready[0].revents != 0) {
+            ssize_t const sent = ::write(pump.input, pending.data() + written, pending.size() - written);
+            if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+                // The program stopped reading, as it may; what is left is not its to read.
+                ::close(pump.input);
+                pump.input = -1;
+            } else if (sent > 0) {
+                written += static_cast<std::size_t>(sent);
+            }
+        }
+        for (int index : {1, 2}) {
+            if (ready[index].revents == 0)
+                continue;
+            int& descriptor = index == 1 ? pump.output : pump.errors;
+            ssize_t const received = ::read(descriptor, buffer, sizeof buffer);
+            if (received > 0) {
+                (index == 1 ? run.output : run.errors).append(buffer, static_cast<std::size_t>(received));
+            } else if (received == 0 || errno != EINTR) {
+                ::close(descriptor);
+                descriptor = -1;
+            }
+        }
+    }
+}
+
+} // namespace
+
+ProgramRun run_grades(RunRequest const& request)
+{
+    // A closed pipe must show up as EPIPE here, not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    int input_pipe[2] = {-1, -1};
+    int output_pipe[2] = {-1, -1};
+    int error_pipe[2] = {-1, -1};
+    make_pipe(error_pipe);
+
+    int child_input = -1;
+    switch (request.standard_input) {
+    case StandardInput::pipe:
+        make_pipe(input_pipe);
+        child_input = input_pipe[0];
+        break;
+    case StandardInput::directory:
+        child_input = open_or_fail("/", O_RDONLY | O_DIRECTORY);
+        break;
+    case StandardInput::closed:
+        break;
+    }
+    int child_output = -1;
+    switch (request.standard_output) {
+    case StandardOutput::pipe:
+        make_pipe(output_pipe);
+        child_output = output_pipe[1];
+        break;
+    case StandardOutput::full_device:
+        child_output = open_or_fail("/dev/full", O_WRONLY);
+        break;
+    case StandardOutput::closed:
+        break;
+    }
+
+    std::vector<char*> argv;
+    std::string program = GRADES_EXECUTABLE;
+    argv.push_back(program.data());
+    std::vector<std::string> arguments = request.arguments;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_t const child = ::fork();
+    if (child < 0)
+        fail("fork");
+    if (child == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        place(child_input, STDIN_FILENO);
+        place(child_output, STDOUT_FILENO);
+        place(error_pipe[1], STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+
+    for (int descriptor : {input_pipe[0], output_pipe[1], error_pipe[1]})
+        if (descriptor >= 0)
+            ::close(descriptor);
+    if (request.standard_input == StandardInput::directory)
+        ::close(child_input);
+    if (request.standard_output == StandardOutput::full_device)
+        ::close(child_output);
+
+    ProgramRun run;
+    pump({input_pipe[1], output_pipe[0], error_pipe[0]}, request, run);
+
+    int status = 0;
+    rusage usage{};
+    while (::wait4(child, &status, 0, &usage) < 0) {
+        if (errno != EINTR)
+            fail("wait4");
+    }
+    if (WIFEXITED(status))
+        run.exit_status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+    run.peak_resident_kib = usage.ru_maxrss;
+    return run;
+}
+
+ProgramRun run_grades_on(std::string const& input)
+{
+    RunRequest request;
+    request.input = input;
+    return run_grades(request);
+}
+
+std::string grades_input(std::vector<std::string> const& grades)
+{
+    std::string input;
+    for (std::string const& grade : grades)
+        input += grade + "\n";
+    return input;
+}
+
+std::string prompt(int student, int grade_number)
+{
+    return "Aluno " + std::to_string(student) + " Informe a nota p" + std::to_string(grade_number) + ":";
+}
+
+std::string student_output(int student, std::string const& average)
+{
+    return prompt(student, 1) + prompt(student, 2) + "Media= " + average + " \n\n";
+}

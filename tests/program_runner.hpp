@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Runs the built grades executable as a user's shell would, with pipes on
+// standard input, output and error, and collects what it wrote.
+
+enum class StandardInput { pipe, closed, directory };
+enum class StandardOutput { pipe, closed, full_device };
+
+struct ProgramRun {
+    std::string output;
+    std::string errors;
+    int exit_status = -1; // -1 when a signal ended the run
+    int signal = 0;
+    long peak_resident_kib = 0;
+};
+
+struct RunRequest {
+    std::string input;
+    // Called for more input once `input` is written, until it returns false.
+    std::function<bool(std::string& chunk)> more_input;
+    std::vector<std::string> arguments;
+    StandardInput standard_input = StandardInput::pipe;
+    StandardOutput standard_output = StandardOutput::pipe;
+};
+
+ProgramRun run_grades(RunRequest const& request);
+
+// The usual run: `input` on a pipe, output and errors on pipes.
+ProgramRun run_grades_on(std::string const& input);
+
+// A class as it would be typed: each grade on a line of its own.
+std::string grades_input(std::vector<std::string> const& grades);
+
+// What a run fed from a pipe writes for one student whose average prints as `average`.
+std::string student_output(int student, std::string const& average);
+
+// The first prompt of each pair: what is written before the run stops at it.
+std::string prompt(int student, int grade_number);

@@ -1,0 +1,343 @@
+// The grades program as its users meet it: input on a pipe, output and errors
+// compared byte for byte, and the exit status.
+
+#include "program_runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ClassRun {
+    std::string name;
+    std::vector<std::string> grades;
+    std::vector<std::string> averages;
+    std::string report;
+};
+
+void PrintTo(ClassRun const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+std::string full_output(ClassRun const& run)
+{
+    std::string output;
+    for (int student = 0; student < 10; ++student)
+        output += student_output(student, run.averages[static_cast<std::size_t>(student)]);
+    return output + run.report;
+}
+
+std::vector<std::string> const EXAMPLE_CLASS = {"7",   "8", "5", "6",   "6",        "6",  "9.5",
+                                                "8.5", "4", "7", "6",   "5.999999", "10", "9",
+                                                "3.5", "5", "8", "7.5", "6.5",      "6"};
+
+std::string const EXAMPLE_OUTPUT = full_output({"example",
+                                                EXAMPLE_CLASS,
+                                                {"7.500000", "5.500000", "6.000000", "9.000000", "5.500000",
+                                                 "6.000000", "9.500000", "4.250000", "7.750000", "6.250000"},
+                                                "Aprovados=60.000004 , Reprovados=40.000000 \n"});
+
+// Nine students with the same pair of grades, and one more whose pair is under test.
+std::vector<std::string> class_with(std::string const& p1, std::string const& p2,
+                                    std::string const& others = "0")
+{
+    std::vector<std::string> grades(20, others);
+    grades[0] = p1;
+    grades[1] = p2;
+    return grades;
+}
+
+std::vector<std::string> averages_with(std::string const& first, std::string const& others = "0.000000")
+{
+    std::vector<std::string> averages(10, others);
+    averages[0] = first;
+    return averages;
+}
+
+class CompleteRun : public testing::TestWithParam<ClassRun> {};
+
+TEST_P(CompleteRun, WritesEveryAverageAndTheReport)
+{
+    ClassRun const& expected = GetParam();
+    ProgramRun const run = run_grades_on(grades_input(expected.grades));
+    EXPECT_EQ(run.output, full_output(expected));
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+std::vector<std::string> grades_for_passes(int passes)
+{
+    std::vector<std::string> grades(20, "2");
+    for (int student = 0; student < passes; ++student) {
+        grades[static_cast<std::size_t>(2 * student)] = "8";
+        grades[static_cast<std::size_t>(2 * student + 1)] = "8";
+    }
+    return grades;
+}
+
+std::vector<std::string> averages_for_passes(int passes)
+{
+    std::vector<std::string> averages(10, "2.000000");
+    for (int student = 0; student < passes; ++student)
+        averages[static_cast<std::size_t>(student)] = "8.000000";
+    return averages;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, CompleteRun,
+    testing::Values(ClassRun{"example_class",
+                             EXAMPLE_CLASS,
+                             {"7.500000", "5.500000", "6.000000", "9.000000", "5.500000", "6.000000",
+                              "9.500000", "4.250000", "7.750000", "6.250000"},
+                             "Aprovados=60.000004 , Reprovados=40.000000 \n"},
+                    ClassRun{"everyone_passes", grades_for_passes(10), averages_for_passes(10),
+                             "Aprovados=100.000000 , Reprovados=0.000000 \n"},
+                    ClassRun{"nobody_passes", grades_for_passes(0), averages_for_passes(0),
+                             "Aprovados=0.000000 , Reprovados=100.000000 \n"},
+                    ClassRun{"three_passes", grades_for_passes(3), averages_for_passes(3),
+                             "Aprovados=30.000002 , Reprovados=70.000000 \n"},
+                    ClassRun{"four_passes", grades_for_passes(4), averages_for_passes(4),
+                             "Aprovados=40.000000 , Reprovados=60.000004 \n"},
+                    // The sum of 5.9 and 6.1 in binary32 is exactly 12.
+                    ClassRun{"exactly_six_passes", class_with("5.9", "6.1"), averages_with("6.000000"),
+                             "Aprovados=10.000000 , Reprovados=90.000000 \n"},
+                    ClassRun{"five_and_seven_pass", class_with("5", "7"), averages_with("6.000000"),
+                             "Aprovados=10.000000 , Reprovados=90.000000 \n"},
+                    // Printed as 6.000000, but held just below 6.
+                    ClassRun{"just_below_six_fails", class_with("6", "5.999999"), averages_with("6.000000"),
+                             "Aprovados=0.000000 , Reprovados=100.000000 \n"},
+                    // 5.9999999 reads as exactly 6.
+                    ClassRun{"rounded_up_to_six_passes", class_with("6", "5.9999999"),
+                             averages_with("6.000000"), "Aprovados=10.000000 , Reprovados=90.000000 \n"},
+                    ClassRun{"out_of_range_grades_are_kept", class_with("-1", "13"),
+                             averages_with("6.000000"), "Aprovados=10.000000 , Reprovados=90.000000 \n"},
+                    // The sum overflows binary32 instead of staying finite in a wider register.
+                    ClassRun{"overflowing_sum_is_infinite", class_with("3e38", "3e38"), averages_with("inf"),
+                             "Aprovados=10.000000 , Reprovados=90.000000 \n"},
+                    ClassRun{"negative_infinity_fails", class_with("-3e38", "-3e38", "7"),
+                             averages_with("-inf", "7.000000"),
+                             "Aprovados=90.000000 , Reprovados=10.000000 \n"},
+                    ClassRun{"not_a_number_fails", class_with("1e39", "-1e39", "7"),
+                             averages_with("-nan", "7.000000"),
+                             "Aprovados=90.000000 , Reprovados=10.000000 \n"},
+                    ClassRun{"huge_average_in_full", class_with("3e38", "0"),
+                             averages_with("150000000274887787888901997140572635136.000000"),
+                             "Aprovados=10.000000 , Reprovados=90.000000 \n"},
+                    ClassRun{"tiny_average_keeps_its_sign", class_with("-1e-9", "0"),
+                             averages_with("-0.000000"), "Aprovados=0.000000 , Reprovados=100.000000 \n"},
+                    // Exactly halfway between two six-decimal figures: ties go to the even one.
+                    ClassRun{"halfway_rounds_to_even", class_with("0.015625", "0"), averages_with("0.007812"),
+                             "Aprovados=0.000000 , Reprovados=100.000000 \n"}),
+    [](testing::TestParamInfo<ClassRun> const& info) { return info.param.name; });
+
+struct LayoutCase {
+    std::string name;
+    std::string input;
+};
+
+void PrintTo(LayoutCase const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class InputLayout : public testing::TestWithParam<LayoutCase> {};
+
+// However the grades are laid out, a pipe sees the same output.
+TEST_P(InputLayout, DoesNotChangeTheResults)
+{
+    ProgramRun const run = run_grades_on(GetParam().input);
+    EXPECT_EQ(run.output, EXAMPLE_OUTPUT);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+std::string joined(std::string const& separator, std::string const& end = "")
+{
+    std::string input;
+    for (std::size_t index = 0; index < EXAMPLE_CLASS.size(); ++index)
+        input += (index == 0 ? "" : separator) + EXAMPLE_CLASS[index];
+    return input + end;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, InputLayout,
+    testing::Values(LayoutCase{"one_line", joined(" ", "\n")},
+                    LayoutCase{"pairs_on_a_line",
+                               [] {
+                                   std::string input;
+                                   for (std::size_t i = 0; i < 20; i += 2)
+                                       input += EXAMPLE_CLASS[i] + " " + EXAMPLE_CLASS[i + 1] + "\n";
+                                   return input;
+                               }()},
+                    LayoutCase{"every_kind_of_white_space", "\n\n \t" + joined("\r\n\v\f \t", "\r\n")},
+                    LayoutCase{"no_final_line_break", joined("\n")},
+                    LayoutCase{"signs_and_exponents",
+                               [] {
+                                   std::vector<std::string> grades = EXAMPLE_CLASS;
+                                   grades[0] = "+7";
+                                   grades[1] = "0.8E1";
+                                   grades[2] = "005.";
+                                   grades[3] = "600e-2";
+                                   return grades_input(grades);
+                               }()},
+                    // Whatever follows the twentieth grade is never looked at.
+                    LayoutCase{"junk_after_the_last_grade", joined("\n", "\nx,y 7,5 \x01\xff junk")},
+                    LayoutCase{"a_long_valid_entry",
+                               [] {
+                                   std::vector<std::string> grades = EXAMPLE_CLASS;
+                                   grades[0] = std::string(4095, '0') + "7";
+                                   return grades_input(grades);
+                               }()}),
+    [](testing::TestParamInfo<LayoutCase> const& info) { return info.param.name; });
+
+TEST(Arguments, AreIgnored)
+{
+    RunRequest request;
+    request.input = grades_input(EXAMPLE_CLASS);
+    request.arguments = {"--help", "-x", "notas.txt"};
+    ProgramRun const run = run_grades(request);
+    EXPECT_EQ(run.output, EXAMPLE_OUTPUT);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+struct FailureCase {
+    std::string name;
+    std::string input;
+    std::string output;
+    std::string errors;
+};
+
+void PrintTo(FailureCase const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class FailedRun : public testing::TestWithParam<FailureCase> {};
+
+// A failure stops the run at once with a message and status 1, and no report.
+TEST_P(FailedRun, StopsWithAMessage)
+{
+    FailureCase const& expected = GetParam();
+    ProgramRun const run = run_grades_on(expected.input);
+    EXPECT_EQ(run.output, expected.output);
+    EXPECT_EQ(run.errors, expected.errors);
+    EXPECT_EQ(run.exit_status, 1);
+}
+
+// The input of the example class with entry `index` replaced by `entry`.
+std::string example_with(std::size_t index, std::string const& entry)
+{
+    std::vector<std::string> grades = EXAMPLE_CLASS;
+    grades[index] = entry;
+    return grades_input(grades);
+}
+
+std::string invalid(int student, int grade_number, std::string const& shown)
+{
+    return "Nota invalida para o aluno " + std::to_string(student) + " (p" + std::to_string(grade_number) +
+           "): \"" + shown + "\". Digite um numero, como 7 ou 7.5.\n";
+}
+
+std::string ended(int student, int grade_number)
+{
+    return "Entrada terminou antes da nota do aluno " + std::to_string(student) + " (p" +
+           std::to_string(grade_number) + ").\n";
+}
+
+std::string const STUDENT_0_AND_P1_OF_1 = student_output(0, "7.500000") + prompt(1, 1);
+
+std::vector<FailureCase> failure_cases()
+{
+    std::vector<FailureCase> cases = {
+        {"decimal_comma", "7,5\n8\n", prompt(0, 1), invalid(0, 1, "7,5")},
+        {"at_the_second_grade", "7\n8,5\n", prompt(0, 1) + prompt(0, 2), invalid(0, 2, "8,5")},
+        {"at_a_later_student", example_with(2, "x"), STUDENT_0_AND_P1_OF_1, invalid(1, 1, "x")},
+        {"control_bytes_escaped",
+         example_with(2, std::string("\x01\x7f\xc3\xa9\"\\", 6) + std::string(1, '\0')),
+         STUDENT_0_AND_P1_OF_1, invalid(1, 1, "\\x01\\x7f\\xc3\\xa9\"\\\\x00")},
+        {"forty_bytes_shown_whole", example_with(2, std::string(39, '1') + "x"), STUDENT_0_AND_P1_OF_1,
+         invalid(1, 1, std::string(39, '1') + "x")},
+        {"longer_entries_cut_at_forty", example_with(2, std::string(40, '1') + "x"), STUDENT_0_AND_P1_OF_1,
+         invalid(1, 1, std::string(40, '1') + "...")},
+        {"entry_over_4096_bytes", example_with(2, std::string(4096, '0') + "7"), STUDENT_0_AND_P1_OF_1,
+         invalid(1, 1, std::string(40, '0') + "...")},
+        {"no_input", "", prompt(0, 1), ended(0, 1)},
+        {"only_white_space", " \n\t\n", prompt(0, 1), ended(0, 1)},
+        {"ends_at_a_second_grade", "7\n8\n5\n", STUDENT_0_AND_P1_OF_1 + prompt(1, 2), ended(1, 2)},
+        {"nineteen_grades",
+         [] {
+             std::vector<std::string> grades = EXAMPLE_CLASS;
+             grades.pop_back();
+             return grades_input(grades);
+         }(),
+         [] {
+             std::string output = EXAMPLE_OUTPUT.substr(0, EXAMPLE_OUTPUT.rfind(prompt(9, 1)));
+             return output + prompt(9, 1) + prompt(9, 2);
+         }(),
+         ended(9, 2)},
+    };
+    for (char const* entry : {"x", ",", "7x", "-", "+", ".", "-.", "1e", "1e+", "e5", "inf", "nan", "0x10",
+                              "1..2", "1.2.3", "++1", "1e5.5",
+                              "\xef\xbb\xbf"
+                              "7"}) {
+        std::string shown;
+        for (unsigned char const byte : std::string(entry)) {
+            static char const hex[] = "0123456789abcdef";
+            shown += byte >= 0x20 && byte < 0x7f ? std::string(1, static_cast<char>(byte))
+                                                 : std::string("\\x") + hex[byte >> 4] + hex[byte & 15];
+        }
+        cases.push_back({std::string("not_a_number_") + std::to_string(cases.size()), example_with(2, entry),
+                         STUDENT_0_AND_P1_OF_1, invalid(1, 1, shown)});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailedRun, testing::ValuesIn(failure_cases()),
+                         [](testing::TestParamInfo<FailureCase> const& info) { return info.param.name; });
+
+struct StreamFailureCase {
+    std::string name;
+    StandardInput standard_input;
+    StandardOutput standard_output;
+    std::string output;
+    std::string errors;
+};
+
+void PrintTo(StreamFailureCase const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class BrokenStream : public testing::TestWithParam<StreamFailureCase> {};
+
+TEST_P(BrokenStream, IsReportedWithTheSystemsReason)
+{
+    StreamFailureCase const& expected = GetParam();
+    RunRequest request;
+    request.input = grades_input(EXAMPLE_CLASS);
+    request.standard_input = expected.standard_input;
+    request.standard_output = expected.standard_output;
+    ProgramRun const run = run_grades(request);
+    EXPECT_EQ(run.output, expected.output);
+    EXPECT_EQ(run.errors, expected.errors);
+    EXPECT_EQ(run.exit_status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, BrokenStream,
+    testing::Values(StreamFailureCase{"output_on_a_full_disk", StandardInput::pipe,
+                                      StandardOutput::full_device, "",
+                                      "Erro ao escrever a saida: No space left on device\n"},
+                    StreamFailureCase{"output_closed", StandardInput::pipe, StandardOutput::closed, "",
+                                      "Erro ao escrever a saida: Bad file descriptor\n"},
+                    StreamFailureCase{"input_closed", StandardInput::closed, StandardOutput::pipe,
+                                      prompt(0, 1), "Erro ao ler a entrada: Bad file descriptor\n"},
+                    StreamFailureCase{"input_is_a_directory", StandardInput::directory, StandardOutput::pipe,
+                                      prompt(0, 1), "Erro ao ler a entrada: Is a directory\n"}),
+    [](testing::TestParamInfo<StreamFailureCase> const& info) { return info.param.name; });
+
+} // namespace
