@@ -285,7 +285,8 @@ std::vector<FailureCase> failure_cases()
                               "\xef\xbb\xbf"
                               "7"}) {
         std::string shown;
-        for (unsigned char const byte : std::string(entry)) {
+        for (char const character : std::string(entry)) {
+            auto const byte = static_cast<unsigned char>(character);
             static char const hex[] = "0123456789abcdef";
             shown += byte >= 0x20 && byte < 0x7f ? std::string(1, static_cast<char>(byte))
                                                  : std::string("\\x") + hex[byte >> 4] + hex[byte & 15];
