@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -141,7 +142,7 @@ ProgramRun run_grades(RunRequest const& request)
     }
 
     std::vector<char*> argv;
-    std::string program = GRADES_EXECUTABLE;
+    std::string program = grades_executable();
     argv.push_back(program.data());
     std::vector<std::string> arguments = request.arguments;
     for (std::string& argument : arguments)
@@ -183,6 +184,12 @@ ProgramRun run_grades(RunRequest const& request)
         run.signal = WTERMSIG(status);
     run.peak_resident_kib = usage.ru_maxrss;
     return run;
+}
+
+char const* grades_executable()
+{
+    char const* chosen = std::getenv("GRADES_EXECUTABLE");
+    return chosen != nullptr && *chosen != '\0' ? chosen : GRADES_EXECUTABLE;
 }
 
 ProgramRun run_grades_on(std::string const& input)

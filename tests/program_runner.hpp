@@ -29,6 +29,10 @@ struct RunRequest {
 
 ProgramRun run_grades(RunRequest const& request);
 
+// The executable under test: the one built beside the tests, or another
+// build of it named by the environment variable GRADES_EXECUTABLE.
+char const* grades_executable();
+
 // The usual run: `input` on a pipe, output and errors on pipes.
 ProgramRun run_grades_on(std::string const& input);
 

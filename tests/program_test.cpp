@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -132,6 +136,63 @@ INSTANTIATE_TEST_SUITE_P(
                     ClassRun{"halfway_rounds_to_even", class_with("0.015625", "0"), averages_with("0.007812"),
                              "Aprovados=0.000000 , Reprovados=100.000000 \n"}),
     [](testing::TestParamInfo<ClassRun> const& info) { return info.param.name; });
+
+// Reference arithmetic of the test's own build, where float operations are
+// IEEE binary32 operations: every build of grades, whatever its compiler,
+// optimisation or FPU, must print exactly what these give.
+std::string printed(float value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
+    return buffer;
+}
+
+std::string random_grade(std::mt19937& random)
+{
+    static std::vector<std::string> const extremes = {
+        "3e38",    "-3e38", "3.4028235e38", "1e39",     "-1e39",     "1e-45", "-1e-45",   "3e-39",
+        "1.5e-38", "0",     "-0",           "5.999999", "5.9999999", "6",     "12.000001"};
+    std::uniform_int_distribution<int> pick(0, 99);
+    int const kind = pick(random);
+    if (kind < 15)
+        return extremes[static_cast<std::size_t>(pick(random)) % extremes.size()];
+    char buffer[32];
+    double const value = std::uniform_real_distribution<double>(kind < 25 ? -20.0 : 0.0, 12.0)(random);
+    std::snprintf(buffer, sizeof buffer, "%.*f", pick(random) % 8, value);
+    return buffer;
+}
+
+TEST(RandomClasses, MatchIeeeBinary32Arithmetic)
+{
+    std::mt19937 random(42);
+    for (int round = 0; round < 150; ++round) {
+        std::vector<std::string> grades;
+        std::string expected;
+        volatile float passed = 0.0F;
+        volatile float failed = 0.0F;
+        for (int student = 0; student < 10; ++student) {
+            grades.push_back(random_grade(random));
+            grades.push_back(random_grade(random));
+            volatile float const p1 = std::strtof(grades[grades.size() - 2].c_str(), nullptr);
+            volatile float const p2 = std::strtof(grades.back().c_str(), nullptr);
+            volatile float const sum = p1 + p2;
+            volatile float const average = sum / 2.0F;
+            expected += student_output(student, printed(average));
+            if (average >= 6.0F)
+                passed = passed + 1.0F;
+            else
+                failed = failed + 1.0F;
+        }
+        volatile float const passed_share = passed / 10.0F;
+        volatile float const failed_share = failed / 10.0F;
+        expected += "Aprovados=" + printed(passed_share * 100.0F) +
+                    " , Reprovados=" + printed(failed_share * 100.0F) + " \n";
+
+        ProgramRun const run = run_grades_on(grades_input(grades));
+        ASSERT_EQ(run.output, expected) << grades_input(grades);
+        ASSERT_EQ(run.exit_status, 0);
+    }
+}
 
 struct LayoutCase {
     std::string name;

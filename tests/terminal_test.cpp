@@ -30,7 +30,7 @@ class TerminalSession : public testing::Test {
         child_ = ::forkpty(&terminal_, nullptr, nullptr, nullptr);
         ASSERT_GE(child_, 0) << "forkpty: " << std::strerror(errno);
         if (child_ == 0) {
-            ::execl(GRADES_EXECUTABLE, GRADES_EXECUTABLE, static_cast<char*>(nullptr));
+            ::execl(grades_executable(), grades_executable(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
     }

@@ -1,0 +1,135 @@
+// Memory stays bounded whatever the input: huge runs of white space, a huge
+// entry, or a huge line to drop at a terminal all pass through a fixed buffer.
+// The peak is the child's own, from wait4.
+
+#include "program_runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t HUGE_INPUT = std::size_t{256} << 20;
+constexpr long PEAK_LIMIT_KIB = 4096;
+
+std::string const EXAMPLE_CLASS_INPUT = "7 8 5 6 6 6 9.5 8.5 4 7 6 5.999999 10 9 3.5 5 8 7.5 6.5 6\n";
+std::string const EXAMPLE_REPORT = "Aprovados=60.000004 , Reprovados=40.000000 \n";
+
+// Feeds `count` copies of `byte` in 1 MiB chunks, then `tail`.
+std::function<bool(std::string&)> repeated(char byte, std::size_t count, std::string tail)
+{
+    return [byte, count, tail, sent = std::size_t{0}, tail_sent = false](std::string& chunk) mutable {
+        if (sent < count) {
+            std::size_t const size = std::min<std::size_t>(count - sent, std::size_t{1} << 20);
+            chunk.assign(size, byte);
+            sent += size;
+            return true;
+        }
+        if (!tail_sent) {
+            chunk = tail;
+            tail_sent = true;
+        }
+        return false;
+    };
+}
+
+void expect_bounded(long peak_resident_kib)
+{
+#ifdef GRADES_SANITIZED
+    // Sanitizers keep shadow memory of their own; the runs still go through.
+    static_cast<void>(peak_resident_kib);
+#else
+    EXPECT_LT(peak_resident_kib, PEAK_LIMIT_KIB);
+#endif
+}
+
+TEST(BoundedMemory, HugeWhiteSpaceBeforeTheFirstGrade)
+{
+    RunRequest request;
+    request.more_input = repeated(' ', HUGE_INPUT, EXAMPLE_CLASS_INPUT);
+    ProgramRun const run = run_grades(request);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(run.output.ends_with(EXAMPLE_REPORT));
+    expect_bounded(run.peak_resident_kib);
+}
+
+TEST(BoundedMemory, HugeEntry)
+{
+    RunRequest request;
+    request.more_input = repeated('1', HUGE_INPUT, "\n" + EXAMPLE_CLASS_INPUT);
+    ProgramRun const run = run_grades(request);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.errors, "Nota invalida para o aluno 0 (p1): \"" + std::string(40, '1') +
+                              "...\". Digite um numero, como 7 ou 7.5.\n");
+    expect_bounded(run.peak_resident_kib);
+}
+
+// At a terminal in raw mode, where no line length limit applies, the rest of
+// a huge line after a typo is dropped as it streams past.
+TEST(BoundedMemory, HugeLineDroppedAtATerminal)
+{
+    termios raw{};
+    raw.c_iflag = 0;
+    raw.c_oflag = 0;
+    raw.c_cflag = CS8 | CREAD;
+    raw.c_lflag = 0;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    int terminal = -1;
+    pid_t const child = ::forkpty(&terminal, nullptr, &raw, nullptr);
+    ASSERT_GE(child, 0) << std::strerror(errno);
+    if (child == 0) {
+        ::execl(grades_executable(), grades_executable(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+
+    std::function<bool(std::string&)> more = repeated('y', HUGE_INPUT, "\n" + EXAMPLE_CLASS_INPUT);
+    std::string pending = "x ";
+    std::size_t written = 0;
+    bool writing = true;
+    std::string screen;
+    char buffer[65536];
+    for (;;) {
+        if (writing && written == pending.size()) {
+            pending.clear();
+            written = 0;
+            writing = more(pending) || !pending.empty();
+        }
+        pollfd ready{terminal, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
+        ASSERT_GT(::poll(&ready, 1, 120'000), 0) << "grades stopped answering";
+        if ((ready.revents & POLLIN) != 0) {
+            ssize_t const count = ::read(terminal, buffer, sizeof buffer);
+            if (count <= 0)
+                break; // the program has ended and closed the terminal
+            screen.append(buffer, static_cast<std::size_t>(count));
+        } else if ((ready.revents & POLLOUT) != 0) {
+            ssize_t const count = ::write(terminal, pending.data() + written, pending.size() - written);
+            ASSERT_GT(count, 0) << std::strerror(errno);
+            written += static_cast<std::size_t>(count);
+        } else {
+            break;
+        }
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    ::close(terminal);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
+    EXPECT_NE(screen.find("Nota invalida para o aluno 0 (p1): \"x\"."), std::string::npos);
+    EXPECT_TRUE(screen.ends_with(EXAMPLE_REPORT)) << screen;
+    expect_bounded(usage.ru_maxrss);
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds grades with GCC and Clang at -O0 and -O2, and as 32-bit x86 with x87
+# arithmetic; runs the end-to-end tests against every build; and checks that
+# all builds write the same bytes, and exit with the same status, for the same
+# inputs. Also checks that a build with -ffast-math is refused.
+#
+# Needs the release build's tests (build/release) and g++-multilib.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+program_tests=build/release/tests/program_tests
+variants=(gcc-O0 gcc-O2 clang-O0 clang-O2 x87-O0 x87-O2)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Inputs for the comparison: the fuzzing seeds, and classes drawn from values
+# where rounding, overflow and formatting are hardest.
+mkdir "$work/inputs"
+cp tests/fuzz/corpus/run/* "$work/inputs/"
+values=(0 -0 7 7.5 5.999999 5.9999999 6 3e38 -3e38 3.4028235e38 1e39 -1e39 1e-45 -1e-45 3e-39 1.5e-38
+        0.015625 0.1 12.345678 16777217 -2.5 100 9.99999 1e-7 0.0000005 123456789012345678901234567890)
+RANDOM=20261222
+for class in $(seq 1 60); do
+  for grade in $(seq 1 20); do
+    printf '%s\n' "${values[RANDOM % ${#values[@]}]}"
+  done >"$work/inputs/class-$class"
+done
+
+for variant in "${variants[@]}"; do
+  echo "== $variant"
+  cmake --preset "$variant" >/dev/null
+  cmake --build "build/$variant" -j 4 >/dev/null
+  GRADES_EXECUTABLE="$PWD/build/$variant/grades" "$program_tests" --gtest_brief=1
+  for input in "$work/inputs"/*; do
+    status=0
+    "build/$variant/grades" <"$input" >"$work/out" 2>"$work/err" || status=$?
+    printf '%s %s %s %s\n' "$(basename "$input")" "$status" \
+      "$(sha256sum <"$work/out" | cut -c1-16)" "$(sha256sum <"$work/err" | cut -c1-16)"
+  done >"$work/results-$variant"
+  if ! diff -u "$work/results-${variants[0]}" "$work/results-$variant"; then
+    echo "check_builds: $variant writes other bytes than ${variants[0]}" >&2
+    exit 1
+  fi
+done
+echo "check_builds: ${#variants[@]} builds, $(ls "$work/inputs" | wc -l) inputs, identical outputs"
+
+# Flags that break IEEE semantics must stop the build.
+for flag in -ffast-math -ffinite-math-only -freciprocal-math; do
+  if cmake -S . -B "$work/refused" -DGRADES_TESTS=OFF "-DCMAKE_CXX_FLAGS=$flag" >/dev/null 2>&1; then
+    echo "check_builds: configuring with $flag was not refused" >&2
+    exit 1
+  fi
+  rm -rf "$work/refused"
+done
+if g++ -std=c++20 -ffast-math -fsyntax-only src/main.cpp 2>/dev/null; then
+  echo "check_builds: compiling with -ffast-math was not refused" >&2
+  exit 1
+fi
+echo "check_builds: builds with -ffast-math and its parts are refused"
