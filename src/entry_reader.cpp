@@ -11,18 +11,26 @@
 
 namespace {
 
-// Per byte of word, the top bit set where the byte is not an entry space.
-// Each lane is worked on its low seven bits, so no carry crosses lanes.
-constexpr std::uint64_t non_space_lanes(std::uint64_t word)
+// Sixteen bytes at a time, in the vector registers of the target where it has
+// them (GCC and Clang lower the same code to scalar operations elsewhere):
+// white space can run to hundreds of megabytes, and skipping it must keep up
+// with the pipe it comes from.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t BLOCK_SIZE = 4 * sizeof(Bytes16);
+
+bool block_is_space(char const* bytes)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101U;
-    constexpr std::uint64_t tops = ones * 0x80U;
-    std::uint64_t const low = word & ~tops;
-    std::uint64_t const not_blank = ((low ^ (ones * ' ')) + ones * 0x7FU) & tops;
-    std::uint64_t const from_tab = (low + ones * (0x80U - '\t')) & tops;
-    std::uint64_t const past_return = (low + ones * (0x80U - '\r' - 1U)) & tops;
-    std::uint64_t const space = ((~not_blank & tops) | (from_tab & ~past_return)) & ~word;
-    return (space & tops) ^ tops;
+    Bytes16 all_space = ~Bytes16{};
+    for (std::size_t offset = 0; offset < BLOCK_SIZE; offset += sizeof(Bytes16)) {
+        Bytes16 lanes;
+        std::memcpy(&lanes, bytes + offset, sizeof lanes);
+        Bytes16 const from_tab = lanes - static_cast<unsigned char>('\t');
+        all_space &=
+            reinterpret_cast<Bytes16>((lanes == ' ') | (from_tab <= static_cast<unsigned char>('\r' - '\t')));
+    }
+    std::uint64_t halves[2];
+    std::memcpy(halves, &all_space, sizeof halves);
+    return (halves[0] & halves[1]) == ~std::uint64_t{0};
 }
 
 constexpr bool is_digit(char character)
@@ -47,13 +55,8 @@ constexpr int EXPONENT_CEILING = 1'000'000;
 std::size_t leading_space_count(std::string_view bytes)
 {
     std::size_t count = 0;
-    while (bytes.size() - count >= sizeof(std::uint64_t)) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + count, sizeof word);
-        if (non_space_lanes(word) != 0)
-            break;
-        count += sizeof word;
-    }
+    while (bytes.size() - count >= BLOCK_SIZE && block_is_space(bytes.data() + count))
+        count += BLOCK_SIZE;
     while (count < bytes.size() && is_entry_space(bytes[count]))
         ++count;
     return count;
