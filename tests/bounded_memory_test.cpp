@@ -1,6 +1,6 @@
 // Memory stays bounded whatever the input: huge runs of white space, a huge
 // entry, or a huge line to drop at a terminal all pass through a fixed buffer.
-// The peak is the child's own, from wait4.
+// The peak is the program's own, as peak_runner reports it.
 
 #include "program_runner.hpp"
 
@@ -12,7 +12,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -56,6 +55,7 @@ void expect_bounded(long peak_resident_kib)
 TEST(BoundedMemory, HugeWhiteSpaceBeforeTheFirstGrade)
 {
     RunRequest request;
+    request.measure_peak = true;
     request.more_input = repeated(' ', HUGE_INPUT, EXAMPLE_CLASS_INPUT);
     ProgramRun const run = run_grades(request);
     EXPECT_EQ(run.exit_status, 0);
@@ -67,6 +67,7 @@ TEST(BoundedMemory, HugeWhiteSpaceBeforeTheFirstGrade)
 TEST(BoundedMemory, HugeEntry)
 {
     RunRequest request;
+    request.measure_peak = true;
     request.more_input = repeated('1', HUGE_INPUT, "\n" + EXAMPLE_CLASS_INPUT);
     ProgramRun const run = run_grades(request);
     EXPECT_EQ(run.exit_status, 1);
@@ -86,13 +87,17 @@ TEST(BoundedMemory, HugeLineDroppedAtATerminal)
     raw.c_lflag = 0;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    int report[2] = {-1, -1};
+    ASSERT_EQ(::pipe(report), 0);
     int terminal = -1;
     pid_t const child = ::forkpty(&terminal, nullptr, &raw, nullptr);
     ASSERT_GE(child, 0) << std::strerror(errno);
     if (child == 0) {
-        ::execl(grades_executable(), grades_executable(), static_cast<char*>(nullptr));
+        ::dup2(report[1], 3);
+        ::execl(PEAK_RUNNER, PEAK_RUNNER, "3", grades_executable(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    ::close(report[1]);
 
     std::function<bool(std::string&)> more = repeated('y', HUGE_INPUT, "\n" + EXAMPLE_CLASS_INPUT);
     std::string pending = "x ";
@@ -122,14 +127,13 @@ TEST(BoundedMemory, HugeLineDroppedAtATerminal)
         }
     }
     int status = 0;
-    rusage usage{};
-    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
     ::close(terminal);
 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
     EXPECT_NE(screen.find("Nota invalida para o aluno 0 (p1): \"x\"."), std::string::npos);
     EXPECT_TRUE(screen.ends_with(EXAMPLE_REPORT)) << screen;
-    expect_bounded(usage.ru_maxrss);
+    expect_bounded(read_peak_report(report[0]));
 }
 
 } // namespace

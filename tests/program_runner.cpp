@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,7 +140,15 @@ ProgramRun run_grades(RunRequest const& request)
         break;
     }
 
+    int report_pipe[2] = {-1, -1};
     std::vector<char*> argv;
+    std::string peak_runner = PEAK_RUNNER;
+    std::string report_descriptor = "3";
+    if (request.measure_peak) {
+        make_pipe(report_pipe);
+        argv.push_back(peak_runner.data());
+        argv.push_back(report_descriptor.data());
+    }
     std::string program = grades_executable();
     argv.push_back(program.data());
     std::vector<std::string> arguments = request.arguments;
@@ -157,11 +164,13 @@ ProgramRun run_grades(RunRequest const& request)
         place(child_input, STDIN_FILENO);
         place(child_output, STDOUT_FILENO);
         place(error_pipe[1], STDERR_FILENO);
+        if (request.measure_peak)
+            place(report_pipe[1], 3);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
 
-    for (int descriptor : {input_pipe[0], output_pipe[1], error_pipe[1]})
+    for (int descriptor : {input_pipe[0], output_pipe[1], error_pipe[1], report_pipe[1]})
         if (descriptor >= 0)
             ::close(descriptor);
     if (request.standard_input == StandardInput::directory)
@@ -173,17 +182,29 @@ ProgramRun run_grades(RunRequest const& request)
     pump({input_pipe[1], output_pipe[0], error_pipe[0]}, request, run);
 
     int status = 0;
-    rusage usage{};
-    while (::wait4(child, &status, 0, &usage) < 0) {
+    while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)
-            fail("wait4");
+            fail("waitpid");
     }
     if (WIFEXITED(status))
         run.exit_status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         run.signal = WTERMSIG(status);
-    run.peak_resident_kib = usage.ru_maxrss;
+    if (request.measure_peak)
+        run.peak_resident_kib = read_peak_report(report_pipe[0]);
     return run;
+}
+
+long read_peak_report(int report)
+{
+    std::string text;
+    char buffer[64];
+    for (ssize_t count; (count = ::read(report, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(count));
+    ::close(report);
+    if (text.empty())
+        throw std::runtime_error("peak_runner reported nothing");
+    return std::stol(text);
 }
 
 char const* grades_executable()

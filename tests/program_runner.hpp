@@ -15,7 +15,7 @@ struct ProgramRun {
     std::string errors;
     int exit_status = -1; // -1 when a signal ended the run
     int signal = 0;
-    long peak_resident_kib = 0;
+    long peak_resident_kib = 0; // measured only when asked for
 };
 
 struct RunRequest {
@@ -25,7 +25,13 @@ struct RunRequest {
     std::vector<std::string> arguments;
     StandardInput standard_input = StandardInput::pipe;
     StandardOutput standard_output = StandardOutput::pipe;
+    // Runs the program under peak_runner, so that the peak resident memory
+    // reported is the program's own and not that of this test process.
+    bool measure_peak = false;
 };
+
+// The peak resident memory, in KiB, that peak_runner wrote on `report`.
+long read_peak_report(int report);
 
 ProgramRun run_grades(RunRequest const& request);
 
