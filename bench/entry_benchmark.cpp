@@ -16,8 +16,9 @@
 namespace {
 
 // The grades of the example class, as typed.
-std::array<std::string, 20> const ENTRIES = {"7", "8",   "5", "6", "6", "6",       "9.5", "8.5", "4",   "7",
-                                             "6", "5.999999", "10", "9", "3.5", "5", "8",   "7.5", "6.5", "6"};
+std::array<std::string, 20> const ENTRIES = {"7",   "8", "5", "6",   "6",        "6",  "9.5",
+                                             "8.5", "4", "7", "6",   "5.999999", "10", "9",
+                                             "3.5", "5", "8", "7.5", "6.5",      "6"};
 
 std::array<float, 10> const AVERAGES = {7.5F, 5.5F, 6.0F, 9.0F, 5.5F, 5.9999995F, 9.5F, 4.25F, 7.75F, 6.25F};
 
