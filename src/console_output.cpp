@@ -1,10 +1,10 @@
 #include "console_output.hpp"
 
 #include "number_text.hpp"
+#include "retry.hpp"
 
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
 #include <unistd.h>
 
 int write_all(int file_descriptor, std::string_view text)
@@ -15,15 +15,8 @@ int write_all(int file_descriptor, std::string_view text)
             text.remove_prefix(static_cast<std::size_t>(written));
             continue;
         }
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // Someone made the descriptor non-blocking; wait until it takes more.
-            pollfd ready{file_descriptor, POLLOUT, 0};
-            if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
-                continue;
-        }
-        return errno;
+        if (!worth_retrying(file_descriptor, POLLOUT))
+            return errno;
     }
     return 0;
 }

@@ -1,12 +1,12 @@
 #include "entry_reader.hpp"
 
 #include "binary32.hpp"
+#include "retry.hpp"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -199,14 +199,8 @@ bool EntryReader::refill()
             state_ = State::ended;
             return false;
         }
-        if (errno == EINTR)
+        if (worth_retrying(file_descriptor_, POLLIN))
             continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // Someone made the descriptor non-blocking; wait as a blocking read would.
-            pollfd ready{file_descriptor_, POLLIN, 0};
-            if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
-                continue;
-        }
         state_ = State::read_failed;
         error_ = errno;
         return false;

@@ -118,8 +118,12 @@ ProgramRun run_grades(RunRequest const& request)
     int child_input = -1;
     switch (request.standard_input) {
     case StandardInput::pipe:
+    case StandardInput::nonblocking_pipe:
         make_pipe(input_pipe);
         child_input = input_pipe[0];
+        if (request.standard_input == StandardInput::nonblocking_pipe &&
+            ::fcntl(child_input, F_SETFL, O_NONBLOCK) != 0)
+            fail("fcntl");
         break;
     case StandardInput::directory:
         child_input = open_or_fail("/", O_RDONLY | O_DIRECTORY);
@@ -130,8 +134,13 @@ ProgramRun run_grades(RunRequest const& request)
     int child_output = -1;
     switch (request.standard_output) {
     case StandardOutput::pipe:
+    case StandardOutput::broken_pipe:
         make_pipe(output_pipe);
         child_output = output_pipe[1];
+        if (request.standard_output == StandardOutput::broken_pipe) {
+            ::close(output_pipe[0]);
+            output_pipe[0] = -1;
+        }
         break;
     case StandardOutput::full_device:
         child_output = open_or_fail("/dev/full", O_WRONLY);
@@ -160,7 +169,7 @@ ProgramRun run_grades(RunRequest const& request)
     if (child < 0)
         fail("fork");
     if (child == 0) {
-        std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGPIPE, request.ignore_broken_pipe ? SIG_IGN : SIG_DFL);
         place(child_input, STDIN_FILENO);
         place(child_output, STDOUT_FILENO);
         place(error_pipe[1], STDERR_FILENO);

@@ -7,8 +7,9 @@
 // Runs the built grades executable as a user's shell would, with pipes on
 // standard input, output and error, and collects what it wrote.
 
-enum class StandardInput { pipe, closed, directory };
-enum class StandardOutput { pipe, closed, full_device };
+enum class StandardInput { pipe, nonblocking_pipe, closed, directory };
+// broken_pipe: a pipe whose reading end is closed before the run starts.
+enum class StandardOutput { pipe, closed, full_device, broken_pipe };
 
 struct ProgramRun {
     std::string output;
@@ -25,6 +26,8 @@ struct RunRequest {
     std::vector<std::string> arguments;
     StandardInput standard_input = StandardInput::pipe;
     StandardOutput standard_output = StandardOutput::pipe;
+    // Starts the program with SIGPIPE ignored, as some shells and services do.
+    bool ignore_broken_pipe = false;
     // Runs the program under peak_runner, so that the peak resident memory
     // reported is the program's own and not that of this test process.
     bool measure_peak = false;

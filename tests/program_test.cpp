@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -401,5 +403,48 @@ INSTANTIATE_TEST_SUITE_P(
                     StreamFailureCase{"input_is_a_directory", StandardInput::directory, StandardOutput::pipe,
                                       prompt(0, 1), "Erro ao ler a entrada: Is a directory\n"}),
     [](testing::TestParamInfo<StreamFailureCase> const& info) { return info.param.name; });
+
+// Like any Unix filter, the program ends through SIGPIPE when the reader of its
+// output has gone; where SIGPIPE is ignored, the write fails and says so.
+TEST(BrokenPipe, EndsTheRunThroughSigpipe)
+{
+    RunRequest request;
+    request.input = grades_input(EXAMPLE_CLASS);
+    request.standard_output = StandardOutput::broken_pipe;
+    ProgramRun const run = run_grades(request);
+    EXPECT_EQ(run.signal, SIGPIPE);
+    EXPECT_EQ(run.errors, "");
+}
+
+TEST(BrokenPipe, IsReportedWhereSigpipeIsIgnored)
+{
+    RunRequest request;
+    request.input = grades_input(EXAMPLE_CLASS);
+    request.standard_output = StandardOutput::broken_pipe;
+    request.ignore_broken_pipe = true;
+    ProgramRun const run = run_grades(request);
+    EXPECT_EQ(run.errors, "Erro ao escrever a saida: Broken pipe\n");
+    EXPECT_EQ(run.exit_status, 1);
+}
+
+// Input on a descriptor someone made non-blocking, arriving only after the
+// program has started waiting: it waits as with a blocking one.
+TEST(NonBlockingInput, IsWaitedFor)
+{
+    RunRequest request;
+    request.standard_input = StandardInput::nonblocking_pipe;
+    request.more_input = [sent = false](std::string& chunk) mutable {
+        if (sent)
+            return false;
+        ::usleep(50'000);
+        chunk = grades_input(EXAMPLE_CLASS);
+        sent = true;
+        return true;
+    };
+    ProgramRun const run = run_grades(request);
+    EXPECT_EQ(run.output, EXAMPLE_OUTPUT);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.exit_status, 0);
+}
 
 } // namespace
