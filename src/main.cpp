@@ -22,8 +22,16 @@ struct Console {
     EntryReader input{STDIN_FILENO, &output};
 };
 
+void report_write_failure(int error)
+{
+    Output errors{STDERR_FILENO};
+    errors.print("Erro ao escrever a saida: ", std::strerror(error), "\n");
+    errors.flush();
+}
+
 // Messages go to standard error, after whatever standard output still holds,
-// so that on a terminal they appear where they belong.
+// so that on a terminal they appear where they belong: on a line of their own,
+// under the prompt they answer.
 template <typename... Parts>
 void report(Console& console, Parts const&... parts)
 {
@@ -32,16 +40,9 @@ void report(Console& console, Parts const&... parts)
     if (console.output.line_open() && ::isatty(STDIN_FILENO) == 1)
         errors.print("\n");
     errors.print(parts...);
+    errors.flush();
     if (!output_written)
-        errors.print("Erro ao escrever a saida: ", std::strerror(console.output.error()), "\n");
-    errors.flush();
-}
-
-void report_write_failure(int error)
-{
-    Output errors{STDERR_FILENO};
-    errors.print("Erro ao escrever a saida: ", std::strerror(error), "\n");
-    errors.flush();
+        report_write_failure(console.output.error());
 }
 
 // Prompts for one grade until a valid one is read into cell. A typo at a
