@@ -1,11 +1,14 @@
-/* time_runs: wall time and peak memory of whole runs, alternating between
+/* time_runs: wall time of whole runs, alternating between
  * the programs compared, each started directly (no shell) with standard
  * input from a file or from a pipe that `cat` fills.
  *
  *   time_runs RUNS file|pipe INPUT NAME=COMMAND...
  *
  * COMMAND is split at spaces. Prints, for each program, one line:
- *   NAME MEDIAN_US Q1_US Q3_US PEAK_KIB
+ *   NAME MEDIAN_US Q1_US Q3_US
+ *
+ * Peak memory is not measured here: a child started by posix_spawn shares
+ * this process's memory until it execs, and its ru_maxrss counts that too.
  */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -14,7 +17,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,7 +29,6 @@ struct program {
     char *name;
     char *words[MAX_WORDS + 1];
     double *microseconds;
-    long peak_kib;
 };
 
 static void die(const char *what)
@@ -64,7 +65,6 @@ static void run_once(struct program *program, int run, int piped, const char *in
     char *cat_words[] = {"cat", (char *)input_path, NULL};
     int ends[2] = {-1, -1};
     pid_t writer = -1;
-    struct rusage usage;
     int status;
     int input;
     double began = now_microseconds();
@@ -85,13 +85,11 @@ static void run_once(struct program *program, int run, int piped, const char *in
     close(input);
     if (piped)
         close(ends[1]);
-    if (wait4(child, &status, 0, &usage) < 0)
-        die("wait4");
+    if (waitpid(child, &status, 0) < 0)
+        die("waitpid");
     if (writer > 0 && waitpid(writer, NULL, 0) < 0)
         die("waitpid");
     program->microseconds[run] = now_microseconds() - began;
-    if (usage.ru_maxrss > program->peak_kib)
-        program->peak_kib = usage.ru_maxrss;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         fprintf(stderr, "time_runs: %s did not exit with 0\n", program->name);
         exit(1);
@@ -134,7 +132,6 @@ int main(int argc, char **argv)
             program->words[words++] = word;
         program->words[words] = NULL;
         program->microseconds = calloc((size_t)runs, sizeof(double));
-        program->peak_kib = 0;
         if (program->microseconds == NULL)
             die("calloc");
     }
@@ -150,8 +147,8 @@ int main(int argc, char **argv)
     for (int index = 0; index < count; ++index) {
         struct program *program = &programs[index];
         qsort(program->microseconds, (size_t)runs, sizeof(double), by_value);
-        printf("%s %.1f %.1f %.1f %ld\n", program->name, program->microseconds[runs / 2],
-               program->microseconds[runs / 4], program->microseconds[(3 * runs) / 4], program->peak_kib);
+        printf("%s %.1f %.1f %.1f\n", program->name, program->microseconds[runs / 2],
+               program->microseconds[runs / 4], program->microseconds[(3 * runs) / 4]);
     }
     return 0;
 }
