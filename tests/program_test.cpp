@@ -16,17 +16,26 @@
 
 namespace {
 
+// Every table of cases below names its cases; gtest shows and lists them by
+// that name.
+template <typename Case>
+requires requires(Case test_case)
+{
+    test_case.name;
+}
+void PrintTo(Case const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+constexpr auto case_name = [](auto const& info) { return info.param.name; };
+
 struct ClassRun {
     std::string name;
     std::vector<std::string> grades;
     std::vector<std::string> averages;
     std::string report;
 };
-
-void PrintTo(ClassRun const& test_case, std::ostream* out)
-{
-    *out << test_case.name;
-}
 
 std::string full_output(ClassRun const& run)
 {
@@ -137,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Exactly halfway between two six-decimal figures: ties go to the even one.
                     ClassRun{"halfway_rounds_to_even", class_with("0.015625", "0"), averages_with("0.007812"),
                              "Aprovados=0.000000 , Reprovados=100.000000 \n"}),
-    [](testing::TestParamInfo<ClassRun> const& info) { return info.param.name; });
+    case_name);
 
 // Reference arithmetic of the test's own build, where float operations are
 // IEEE binary32 operations: every build of grades, whatever its compiler,
@@ -201,11 +210,6 @@ struct LayoutCase {
     std::string input;
 };
 
-void PrintTo(LayoutCase const& test_case, std::ostream* out)
-{
-    *out << test_case.name;
-}
-
 class InputLayout : public testing::TestWithParam<LayoutCase> {};
 
 // However the grades are laid out, a pipe sees the same output.
@@ -254,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    grades[0] = std::string(4095, '0') + "7";
                                    return grades_input(grades);
                                }()}),
-    [](testing::TestParamInfo<LayoutCase> const& info) { return info.param.name; });
+    case_name);
 
 TEST(Arguments, AreIgnored)
 {
@@ -273,11 +277,6 @@ struct FailureCase {
     std::string output;
     std::string errors;
 };
-
-void PrintTo(FailureCase const& test_case, std::ostream* out)
-{
-    *out << test_case.name;
-}
 
 class FailedRun : public testing::TestWithParam<FailureCase> {};
 
@@ -360,8 +359,7 @@ std::vector<FailureCase> failure_cases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, FailedRun, testing::ValuesIn(failure_cases()),
-                         [](testing::TestParamInfo<FailureCase> const& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Failures, FailedRun, testing::ValuesIn(failure_cases()), case_name);
 
 struct StreamFailureCase {
     std::string name;
@@ -370,11 +368,6 @@ struct StreamFailureCase {
     std::string output;
     std::string errors;
 };
-
-void PrintTo(StreamFailureCase const& test_case, std::ostream* out)
-{
-    *out << test_case.name;
-}
 
 class BrokenStream : public testing::TestWithParam<StreamFailureCase> {};
 
@@ -402,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       prompt(0, 1), "Erro ao ler a entrada: Bad file descriptor\n"},
                     StreamFailureCase{"input_is_a_directory", StandardInput::directory, StandardOutput::pipe,
                                       prompt(0, 1), "Erro ao ler a entrada: Is a directory\n"}),
-    [](testing::TestParamInfo<StreamFailureCase> const& info) { return info.param.name; });
+    case_name);
 
 // Like any Unix filter, the program ends through SIGPIPE when the reader of its
 // output has gone; where SIGPIPE is ignored, the write fails and says so.
