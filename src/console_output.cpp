@@ -1,50 +1,36 @@
 #include "console_output.hpp"
 
 #include "number_text.hpp"
-#include "retry.hpp"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
-#include <unistd.h>
-
-int write_all(int file_descriptor, std::string_view text)
-{
-    while (!text.empty()) {
-        ssize_t const written = ::write(file_descriptor, text.data(), text.size());
-        if (written >= 0) {
-            text.remove_prefix(static_cast<std::size_t>(written));
-            continue;
-        }
-        if (!worth_retrying(file_descriptor, POLLOUT))
-            return errno;
-    }
-    return 0;
-}
 
 bool Output::flush()
 {
+    std::string_view const pending{buffer_.data(), used_};
+    used_ = 0;
     if (error_ != 0)
         return false;
-    if (used_ == 0)
+    if (pending.empty())
         return true;
-    error_ = write_all(file_descriptor_, {buffer_.data(), used_});
-    line_open_ = buffer_[used_ - 1] != '\n';
-    used_ = 0;
+    error_ = os::write_all(stream_, pending);
+    if (error_ == 0 && screen_ != nullptr)
+        screen_->output_shown(pending.back() != '\n');
     return error_ == 0;
 }
 
+// The buffer is filled only up to its end and emptied by every flush, failed
+// or not, so no caller can make it overflow.
 void Output::put(std::string_view text)
 {
-    if (text.size() > buffer_.size() - used_) {
-        flush();
-        if (text.size() > buffer_.size()) {
-            if (error_ == 0)
-                error_ = write_all(file_descriptor_, text);
+    while (!text.empty()) {
+        if (used_ == buffer_.size() && !flush())
             return;
-        }
+        std::size_t const count = std::min(buffer_.size() - used_, text.size());
+        std::memcpy(buffer_.data() + used_, text.data(), count);
+        used_ += count;
+        text.remove_prefix(count);
     }
-    std::memcpy(buffer_.data() + used_, text.data(), text.size());
-    used_ += text.size();
 }
 
 void Output::put(char character)
@@ -52,7 +38,7 @@ void Output::put(char character)
     put(std::string_view{&character, 1});
 }
 
-void Output::put(int number)
+void Output::put(std::int64_t number)
 {
     put(integer_text(number).view());
 }
@@ -67,7 +53,10 @@ void Output::put(EscapedBytes escaped)
     constexpr std::string_view hex_digits = "0123456789abcdef";
     for (char const character : escaped.bytes) {
         auto const byte = static_cast<unsigned char>(character);
-        if (byte >= 0x20 && byte < 0x7F) {
+        if (character == '\\' || character == '"') {
+            char const code[] = {'\\', character};
+            put(std::string_view{code, sizeof code});
+        } else if (byte >= 0x20 && byte < 0x7F) {
             put(character);
         } else {
             char const code[] = {'\\', 'x', hex_digits[byte >> 4U], hex_digits[byte & 0xFU]};

@@ -1,21 +1,64 @@
 #pragma once
 
+#include "system.hpp"
+
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
-// Buffered output on a file descriptor, written with write(2) only when it
-// has to be: before the program waits for input, and at the end.
+// Buffered output on a standard stream, written only when it has to be:
+// before the program waits for input, and at the end.
 
-// Bytes shown in a message the way they were typed: printable ASCII as it is,
-// anything else as \xHH.
+// Bytes shown in a message so that the reader can tell what was typed:
+// printable ASCII as it is, but a backslash as \\ and a double quote as \",
+// and any other byte as \xHH.
 struct EscapedBytes {
     std::string_view bytes;
 };
 
+// Where the cursor stands on a terminal that shows standard output, standard
+// error and the echo of what is typed: behind whichever of them reached it
+// last. Messages use it to start on a line of their own without leaving an
+// empty line above them.
+class Screen {
+  public:
+    void output_shown(bool line_open)
+    {
+        output_line_open_ = line_open;
+        echo_is_last_ = false;
+    }
+
+    void input_echoed(bool line_open)
+    {
+        echo_line_open_ = line_open;
+        echo_is_last_ = true;
+    }
+
+    void message_shown()
+    {
+        output_line_open_ = false;
+        echo_line_open_ = false;
+        echo_is_last_ = false;
+    }
+
+    // Whether the cursor stands behind text on its line. When standard
+    // output goes elsewhere, only the echo and the messages reach the screen.
+    [[nodiscard]] bool line_open(bool output_on_screen) const
+    {
+        return echo_is_last_ || !output_on_screen ? echo_line_open_ : output_line_open_;
+    }
+
+  private:
+    bool output_line_open_ = false;
+    bool echo_line_open_ = false;
+    bool echo_is_last_ = false;
+};
+
 class Output {
   public:
-    explicit Output(int file_descriptor) : file_descriptor_(file_descriptor) {}
+    // What is written is also told to screen, when there is one.
+    explicit Output(os::Stream stream, Screen* screen = nullptr) : stream_(stream), screen_(screen) {}
     Output(Output const&) = delete;
     Output& operator=(Output const&) = delete;
     Output(Output&&) = delete;
@@ -29,35 +72,26 @@ class Output {
         (put(parts), ...);
     }
 
-    // Writes what is buffered. After a failure nothing more is written, and
-    // error() keeps the errno of the write that failed.
+    // Writes what is buffered. After a failure nothing more is written:
+    // whatever is printed is dropped, and error() keeps the failure.
     bool flush();
 
-    [[nodiscard]] int error() const { return error_; }
-
-    // Whether the last byte that reached the descriptor left a line unfinished,
-    // as a prompt does.
-    [[nodiscard]] bool line_open() const { return line_open_; }
-
-    // A terminal echoes what is typed after a prompt; its last byte decides
-    // whether the cursor stands at the start of a line.
-    void note_echo(char last_byte) { line_open_ = last_byte != '\n'; }
+    [[nodiscard]] bool has_pending() const { return used_ != 0; }
+    [[nodiscard]] os::Error error() const { return error_; }
+    [[nodiscard]] os::Stream stream() const { return stream_; }
 
   private:
     void put(std::string_view text);
     void put(char const* text) { put(std::string_view{text}); }
-    void put(int number);
+    void put(int number) { put(std::int64_t{number}); }
+    void put(std::int64_t number);
     void put(float number);
     void put(EscapedBytes escaped);
     void put(char character);
 
-    int file_descriptor_;
-    int error_ = 0;
-    bool line_open_ = false;
+    os::Stream stream_;
+    Screen* screen_;
+    os::Error error_ = 0;
     std::size_t used_ = 0;
     std::array<char, 4096> buffer_; // only the used_ bytes are ever looked at
 };
-
-// Writes all of text, retrying after interruptions and short writes. Returns
-// 0, or the errno of the failure.
-int write_all(int file_descriptor, std::string_view text);

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "console_output.hpp"
+#include "system.hpp"
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
-// Reads the grades typed on the input, one white-space separated entry at a
+// Reads the grades on standard input, one white-space separated entry at a
 // time, through a fixed buffer: memory stays bounded whatever the input.
 
 // A longer entry cannot be a grade anyone meant to type.
@@ -16,6 +18,7 @@ inline constexpr std::size_t MAX_ENTRY_LENGTH = 4096;
 enum class EntryKind {
     grade,        // a valid entry, read into `grade`
     invalid,      // not a plain decimal number; `text` is what was typed
+    blank_line,   // at a terminal, a line with nothing on it but white space
     end_of_input, // the input ended before an entry began
     read_failed,  // reading failed with `error`
     write_failed, // the tied output could not be written, with `error`
@@ -26,7 +29,10 @@ struct Entry {
     float grade = 0.0F;
     // The entry as read: all of it, or MAX_ENTRY_LENGTH + 1 bytes of a longer one.
     std::string_view text;
-    int error = 0;
+    // The line of the input on which the entry begins, counted from 1 at
+    // each line feed.
+    std::int64_t line = 0;
+    os::Error error = 0;
 };
 
 // Space, tab, newline, carriage return, vertical tab and form feed.
@@ -35,8 +41,12 @@ struct Entry {
     return character == ' ' || (character >= '\t' && character <= '\r');
 }
 
-// How many bytes at the start of `bytes` are entry spaces.
-[[nodiscard]] std::size_t leading_space_count(std::string_view bytes);
+struct SpaceRun {
+    std::size_t length = 0;      // entry spaces at the start of the bytes
+    std::int64_t line_feeds = 0; // how many of them are line feeds
+};
+
+[[nodiscard]] SpaceRun leading_space(std::string_view bytes);
 
 // The nearest binary32 value of a plain decimal number (optional sign,
 // digits with an optional point and fraction, optional exponent), exactly as
@@ -46,9 +56,10 @@ struct Entry {
 class EntryReader {
   public:
     // Whatever is buffered in tied_output is written before each wait for
-    // input, so that a prompt is on the screen before its answer is awaited.
-    EntryReader(int file_descriptor, Output* tied_output)
-        : file_descriptor_(file_descriptor), tied_output_(tied_output)
+    // input, so that a prompt is on the screen before its answer is awaited;
+    // what the terminal echoes is told to screen.
+    EntryReader(Output* tied_output, Screen* screen)
+        : terminal_(os::input_terminal()), tied_output_(tied_output), screen_(screen)
     {
     }
 
@@ -56,20 +67,38 @@ class EntryReader {
     // byte after it is looked at but left unread.
     [[nodiscard]] Entry next_entry();
 
-    // Drops the rest of the current input line, its line break included.
-    void discard_line();
+    [[nodiscard]] bool at_terminal() const { return terminal_.is_terminal; }
+
+    // After a typo at a terminal: drops the rest of its line, waiting for the
+    // line's end if it has not been typed yet, and everything typed ahead, so
+    // that the next entry read is the one typed after the typo was shown.
+    void discard_pending();
+
+    // Leaves a file that the input comes from just past the last entry read.
+    void give_back_unread() const;
 
   private:
     enum class State { open, ended, read_failed, write_failed };
 
+    [[nodiscard]] std::optional<Entry> skip_to_entry();
+    void skip_byte_order_mark();
+    void discard_line();
     [[nodiscard]] bool refill();
+    [[nodiscard]] bool read_more();
     [[nodiscard]] Entry entry_for_state() const;
     [[nodiscard]] std::string_view buffered() const { return {input_.data() + begin_, end_ - begin_}; }
 
-    int file_descriptor_;
+    os::InputTerminal terminal_;
     Output* tied_output_;
+    Screen* screen_;
     State state_ = State::open;
-    int error_ = 0;
+    os::Error error_ = 0;
+    bool started_ = false;
+    std::int64_t line_ = 1;
+    // At a terminal: whether the current line has had an entry, and whether
+    // the last byte taken was a carriage return (CR LF ends one line).
+    bool line_has_entry_ = false;
+    bool after_carriage_return_ = false;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     // Left uninitialised: only bytes that were read are ever looked at, and

@@ -5,49 +5,16 @@
 // All arithmetic is single precision, rounded at every step.
 
 #include "binary32.hpp"
-#include "console_output.hpp"
-#include "entry_reader.hpp"
+#include "console.hpp"
 #include "grade_table.hpp"
-
-#include <cstring>
-#include <unistd.h>
+#include "messages.hpp"
 
 namespace {
 
-// An invalid entry is shown as typed, up to this many bytes.
-constexpr std::size_t SHOWN_ENTRY_LENGTH = 40;
-
-struct Console {
-    Output output{STDOUT_FILENO};
-    EntryReader input{STDIN_FILENO, &output};
-};
-
-void report_write_failure(int error)
-{
-    Output errors{STDERR_FILENO};
-    errors.print("Erro ao escrever a saida: ", std::strerror(error), "\n");
-    errors.flush();
-}
-
-// Messages go to standard error, after whatever standard output still holds,
-// so that on a terminal they appear where they belong: on a line of their own,
-// under the prompt they answer.
-template <typename... Parts>
-void report(Console& console, Parts const&... parts)
-{
-    bool const output_written = console.output.flush();
-    Output errors{STDERR_FILENO};
-    if (console.output.line_open() && ::isatty(STDIN_FILENO) == 1)
-        errors.print("\n");
-    errors.print(parts...);
-    errors.flush();
-    if (!output_written)
-        report_write_failure(console.output.error());
-}
-
 // Prompts for one grade until a valid one is read into cell. A typo at a
-// terminal is shown and asked for again; from a file or a pipe it ends the run,
-// since reading on would shift every later grade onto the wrong student.
+// terminal is shown and asked for again, with whatever was typed after it
+// dropped; from a file or a pipe it ends the run, since reading on would
+// shift every later grade onto the wrong student.
 bool read_grade(Console& console, int student, int grade_number, float& cell)
 {
     for (;;) {
@@ -57,23 +24,21 @@ bool read_grade(Console& console, int student, int grade_number, float& cell)
         case EntryKind::grade:
             cell = entry.grade;
             return true;
+        case EntryKind::blank_line:
+            break;
         case EntryKind::invalid:
-            report(console, "Nota invalida para o aluno ", student, " (p", grade_number, "): \"",
-                   EscapedBytes{entry.text.substr(0, SHOWN_ENTRY_LENGTH)},
-                   entry.text.size() > SHOWN_ENTRY_LENGTH ? "..." : "",
-                   "\". Digite um numero, como 7 ou 7.5.\n");
-            if (::isatty(STDIN_FILENO) != 1)
+            if (!report_invalid_entry(console, student, grade_number, entry) || !console.input.at_terminal())
                 return false;
-            console.input.discard_line();
+            console.input.discard_pending();
             break;
         case EntryKind::end_of_input:
-            report(console, "Entrada terminou antes da nota do aluno ", student, " (p", grade_number, ").\n");
+            report_end_of_input(console, student, grade_number);
             return false;
         case EntryKind::read_failed:
-            report(console, "Erro ao ler a entrada: ", std::strerror(entry.error), "\n");
+            report_read_failure(console, entry.error);
             return false;
         case EntryKind::write_failed:
-            report_write_failure(entry.error);
+            report_write_failure(console, entry.error);
             return false;
         }
     }
@@ -119,8 +84,10 @@ int main()
         return 1;
     report_pass_rates(table, console.output);
     if (!console.output.flush()) {
-        report_write_failure(console.output.error());
+        report_write_failure(console, console.output.error());
         return 1;
     }
+    // Another program may read on from the same file.
+    console.input.give_back_unread();
     return 0;
 }

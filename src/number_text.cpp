@@ -20,13 +20,14 @@ class TextBuilder {
     }
 
     // Writes value in decimal, padded with zeros to at least min_digits.
-    void put_digits(std::uint32_t value, int min_digits = 1)
+    template <typename Unsigned>
+    void put_digits(Unsigned value, int min_digits = 1)
     {
-        std::array<char, 10> reversed{};
+        std::array<char, 20> reversed{};
         int count = 0;
         do {
-            reversed[static_cast<std::size_t>(count++)] = static_cast<char>('0' + value % 10);
-            value /= 10;
+            reversed[static_cast<std::size_t>(count++)] = static_cast<char>('0' + value % 10U);
+            value /= 10U;
         } while (value != 0 || count < min_digits);
         while (count > 0)
             put(reversed[static_cast<std::size_t>(--count)]);
@@ -60,10 +61,10 @@ void put_large_integer(TextBuilder& out, std::uint32_t significand, int exponent
 
 } // namespace
 
-NumberText integer_text(int value)
+NumberText integer_text(std::int64_t value)
 {
     TextBuilder out;
-    auto magnitude = static_cast<std::uint32_t>(value);
+    auto magnitude = static_cast<std::uint64_t>(value);
     if (value < 0) {
         out.put('-');
         magnitude = 0U - magnitude;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 // Numbers written the way printf writes them, without printf's cost.
@@ -17,8 +18,8 @@ struct NumberText {
     [[nodiscard]] std::string_view view() const { return {characters.data(), length}; }
 };
 
-// As printf("%d", value).
-[[nodiscard]] NumberText integer_text(int value);
+// As printf("%d", value), for any width of integer.
+[[nodiscard]] NumberText integer_text(std::int64_t value);
 
 // As printf("%f", (double)value): the exact value rounded to six decimals,
 // ties to even, and "inf", "-inf", "nan" or "-nan" where there is no number.

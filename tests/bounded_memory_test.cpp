@@ -71,13 +71,55 @@ TEST(BoundedMemory, HugeEntry)
     request.more_input = repeated('1', HUGE_INPUT, "\n" + EXAMPLE_CLASS_INPUT);
     ProgramRun const run = run_grades(request);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.errors, "Nota invalida para o aluno 0 (p1): \"" + std::string(40, '1') +
-                              "...\". Digite um numero, como 7 ou 7.5.\n");
+    EXPECT_EQ(run.errors, "Nota invalida na linha 1 para o aluno 0 (p1): \"" + std::string(40, '1') +
+                              "...\". Use um numero, como 7 ou 7.5.\n");
     expect_bounded(run.peak_resident_kib);
 }
 
+// Writes everything that `more` gives to the terminal while draining what the
+// program shows, until `more` runs dry and the screen ends with `until` (or,
+// with `until` empty, until the program has gone). Returns the screen.
+std::string feed_terminal(int terminal, std::function<bool(std::string&)> more, std::string const& until)
+{
+    std::string pending;
+    std::size_t written = 0;
+    bool writing = true;
+    std::string screen;
+    char buffer[65536];
+    for (;;) {
+        if (writing && written == pending.size()) {
+            pending.clear();
+            written = 0;
+            writing = more(pending) || !pending.empty();
+        }
+        if (!writing && !until.empty() && screen.ends_with(until))
+            return screen;
+        pollfd ready{terminal, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
+        if (::poll(&ready, 1, 120'000) <= 0) {
+            ADD_FAILURE() << "grades stopped answering";
+            return screen;
+        }
+        if ((ready.revents & POLLIN) != 0) {
+            ssize_t const count = ::read(terminal, buffer, sizeof buffer);
+            if (count <= 0)
+                return screen; // the program has ended and closed the terminal
+            screen.append(buffer, static_cast<std::size_t>(count));
+        } else if ((ready.revents & POLLOUT) != 0) {
+            ssize_t const count = ::write(terminal, pending.data() + written, pending.size() - written);
+            if (count <= 0) {
+                ADD_FAILURE() << std::strerror(errno);
+                return screen;
+            }
+            written += static_cast<std::size_t>(count);
+        } else {
+            return screen;
+        }
+    }
+}
+
 // At a terminal in raw mode, where no line length limit applies, the rest of
-// a huge line after a typo is dropped as it streams past.
+// a huge line after a typo is dropped as it streams past, up to the carriage
+// return that ends it; then the class is typed.
 TEST(BoundedMemory, HugeLineDroppedAtATerminal)
 {
     termios raw{};
@@ -94,45 +136,24 @@ TEST(BoundedMemory, HugeLineDroppedAtATerminal)
     ASSERT_GE(child, 0) << std::strerror(errno);
     if (child == 0) {
         ::dup2(report[1], 3);
-        ::execl(PEAK_RUNNER, PEAK_RUNNER, "3", grades_executable(), static_cast<char*>(nullptr));
-        ::_exit(127);
+        exec_under_test({PEAK_RUNNER, "3", grades_executable()});
     }
     ::close(report[1]);
 
-    std::function<bool(std::string&)> more = repeated('y', HUGE_INPUT, "\n" + EXAMPLE_CLASS_INPUT);
-    std::string pending = "x ";
-    std::size_t written = 0;
-    bool writing = true;
-    std::string screen;
-    char buffer[65536];
-    for (;;) {
-        if (writing && written == pending.size()) {
-            pending.clear();
-            written = 0;
-            writing = more(pending) || !pending.empty();
-        }
-        pollfd ready{terminal, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
-        ASSERT_GT(::poll(&ready, 1, 120'000), 0) << "grades stopped answering";
-        if ((ready.revents & POLLIN) != 0) {
-            ssize_t const count = ::read(terminal, buffer, sizeof buffer);
-            if (count <= 0)
-                break; // the program has ended and closed the terminal
-            screen.append(buffer, static_cast<std::size_t>(count));
-        } else if ((ready.revents & POLLOUT) != 0) {
-            ssize_t const count = ::write(terminal, pending.data() + written, pending.size() - written);
-            ASSERT_GT(count, 0) << std::strerror(errno);
-            written += static_cast<std::size_t>(count);
-        } else {
-            break;
-        }
-    }
+    std::string const asked_again = "Nota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou "
+                                    "7.5.\nAluno 0 Informe a nota p1:";
+    std::function<bool(std::string&)> line = repeated('y', HUGE_INPUT, "\r");
+    std::string const start = "x ";
+    ASSERT_EQ(::write(terminal, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    std::string const screen = feed_terminal(terminal, line, asked_again);
+    EXPECT_TRUE(screen.ends_with(asked_again)) << screen;
+    std::string const rest = feed_terminal(terminal, repeated(' ', 0, EXAMPLE_CLASS_INPUT), "");
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ::close(terminal);
 
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
-    EXPECT_NE(screen.find("Nota invalida para o aluno 0 (p1): \"x\"."), std::string::npos);
-    EXPECT_TRUE(screen.ends_with(EXAMPLE_REPORT)) << screen;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << rest;
+    EXPECT_TRUE(rest.ends_with(EXAMPLE_REPORT)) << rest;
     expect_bounded(read_peak_report(report[0]));
 }
 

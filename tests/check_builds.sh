@@ -16,7 +16,8 @@ trap 'rm -rf "$work"' EXIT
 # Inputs for the comparison: the fuzzing seeds, and classes drawn from values
 # where rounding, overflow and formatting are hardest.
 mkdir "$work/inputs"
-cp tests/fuzz/corpus/run/* "$work/inputs/"
+# The run fuzzer's seeds begin with two bytes that set up its streams.
+for seed in tests/fuzz/corpus/run/*; do tail -c +3 "$seed" >"$work/inputs/$(basename "$seed")"; done
 values=(0 -0 7 7.5 5.999999 5.9999999 6 3e38 -3e38 3.4028235e38 1e39 -1e39 1e-45 -1e-45 3e-39 1.5e-38
         0.015625 0.1 12.345678 16777217 -2.5 100 9.99999 1e-7 0.0000005 123456789012345678901234567890)
 RANDOM=20261222

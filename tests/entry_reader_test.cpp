@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -127,49 +128,58 @@ TEST(ParseGrade, AgreesWithStrtofOnGeneratedEntries)
     }
 }
 
-TEST(LeadingSpaceCount, StopsAtTheFirstByteThatIsNotWhiteSpace)
+TEST(LeadingSpace, StopsAtTheFirstByteThatIsNotWhiteSpaceAndCountsLineFeeds)
 {
     std::string const spaces = " \t\n\v\f\r";
     for (int byte = 0; byte < 256; ++byte) {
         bool const is_space = spaces.find(static_cast<char>(byte)) != std::string::npos;
-        for (std::size_t position : {0U, 1U, 7U, 8U, 13U, 31U}) {
+        // Short runs, and runs long enough for the block-wide path.
+        for (std::size_t position : {0U, 1U, 7U, 8U, 13U, 31U, 64U, 127U, 128U, 200U}) {
             std::string text;
             for (std::size_t index = 0; index < position; ++index)
-                text += spaces[index % spaces.size()];
+                text += spaces[(index * 5 + index / 7) % spaces.size()];
             text += static_cast<char>(byte);
             text += "  7";
-            EXPECT_EQ(leading_space_count(text), is_space ? text.size() - 1 : position)
+            SpaceRun const run = leading_space(text);
+            std::size_t const length = is_space ? text.size() - 1 : position;
+            EXPECT_EQ(run.length, length) << "byte " << byte << " at " << position;
+            EXPECT_EQ(run.line_feeds,
+                      std::count(text.begin(), text.begin() + static_cast<long>(length), '\n'))
                 << "byte " << byte << " at " << position;
         }
     }
 }
 
-// The reader on an in-memory file, which hands out full 64 KiB reads, so that
-// entries and white space fall across refills where the test puts them.
+// The reader on an in-memory file put on standard input, which hands out full
+// 64 KiB reads, so that entries and white space fall across refills where the
+// test puts them.
 class ReaderFixture : public testing::Test {
   protected:
+    void SetUp() override { saved_input_ = ::dup(STDIN_FILENO); }
+
+    void TearDown() override
+    {
+        ::dup2(saved_input_, STDIN_FILENO);
+        ::close(saved_input_);
+    }
+
     Entry read_entries(std::string const& input, int count)
     {
         int const file = ::memfd_create("grades-input", MFD_CLOEXEC);
         EXPECT_GE(file, 0);
         EXPECT_EQ(::write(file, input.data(), input.size()), static_cast<ssize_t>(input.size()));
         EXPECT_EQ(::lseek(file, 0, SEEK_SET), 0);
-        descriptor_ = file;
-        reader_.emplace(file, nullptr);
+        EXPECT_EQ(::dup2(file, STDIN_FILENO), STDIN_FILENO);
+        ::close(file);
+        reader_.emplace(nullptr, nullptr);
         Entry entry;
         for (int index = 0; index < count; ++index)
             entry = reader_->next_entry();
         return entry;
     }
 
-    void TearDown() override
-    {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
-
     std::optional<EntryReader> reader_;
-    int descriptor_ = -1;
+    int saved_input_ = -1;
 };
 
 constexpr std::size_t REFILL_SIZE = 65536;
@@ -186,6 +196,7 @@ TEST_F(ReaderFixture, EndOfInputEndsAnEntry)
     Entry const entry = read_entries(std::string(REFILL_SIZE - 1, '\n') + "9", 1);
     EXPECT_EQ(entry.kind, EntryKind::grade);
     EXPECT_EQ(entry.grade, 9.0F);
+    EXPECT_EQ(entry.line, static_cast<std::int64_t>(REFILL_SIZE));
     EXPECT_EQ(reader_->next_entry().kind, EntryKind::end_of_input);
 }
 
@@ -196,31 +207,25 @@ TEST_F(ReaderFixture, KeepsOnlyTheStartOfAnOverlongEntry)
     EXPECT_EQ(entry.text, std::string(MAX_ENTRY_LENGTH + 1, '1'));
 }
 
-TEST_F(ReaderFixture, DiscardsTheRestOfTheLine)
+// A raw terminal ends a line with a carriage return; the line is dropped up
+// to it, however many refills away it is.
+TEST_F(ReaderFixture, DropsTheRestOfALineUpToACarriageReturn)
 {
-    Entry const entry = read_entries("x 1 2\n" + std::string(REFILL_SIZE, 'y') + "\n3\n", 1);
+    std::string const line = "x 1 2 " + std::string(2 * REFILL_SIZE, 'y');
+    std::string const input = line + std::string(3 * REFILL_SIZE - line.size() - 1, ' ') + "\r3\n";
+    Entry const entry = read_entries(input, 1);
     EXPECT_EQ(entry.kind, EntryKind::invalid);
     EXPECT_EQ(entry.text, "x");
-    reader_->discard_line();
-    reader_->discard_line();
+    reader_->discard_pending();
     Entry const next = reader_->next_entry();
     EXPECT_EQ(next.kind, EntryKind::grade);
     EXPECT_EQ(next.grade, 3.0F);
 }
 
-// An entry that ends the line takes no line of its own when discarded.
-TEST_F(ReaderFixture, DiscardingAfterAnEntryAtTheLineEndKeepsTheNextLine)
+TEST_F(ReaderFixture, ReportsAReadFailure)
 {
-    EXPECT_EQ(read_entries("x\n4\n", 1).kind, EntryKind::invalid);
-    reader_->discard_line();
-    Entry const next = reader_->next_entry();
-    EXPECT_EQ(next.kind, EntryKind::grade);
-    EXPECT_EQ(next.grade, 4.0F);
-}
-
-TEST(EntryReader, ReportsAReadFailure)
-{
-    EntryReader reader{-1, nullptr};
+    ::close(STDIN_FILENO);
+    EntryReader reader{nullptr, nullptr};
     Entry const entry = reader.next_entry();
     EXPECT_EQ(entry.kind, EntryKind::read_failed);
     EXPECT_EQ(entry.error, EBADF);

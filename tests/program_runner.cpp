@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,6 +129,9 @@ ProgramRun run_grades(RunRequest const& request)
     case StandardInput::directory:
         child_input = open_or_fail("/", O_RDONLY | O_DIRECTORY);
         break;
+    case StandardInput::file:
+        child_input = request.input_file;
+        break;
     case StandardInput::closed:
         break;
     }
@@ -150,20 +154,14 @@ ProgramRun run_grades(RunRequest const& request)
     }
 
     int report_pipe[2] = {-1, -1};
-    std::vector<char*> argv;
-    std::string peak_runner = PEAK_RUNNER;
-    std::string report_descriptor = "3";
+    std::vector<char const*> command;
     if (request.measure_peak) {
         make_pipe(report_pipe);
-        argv.push_back(peak_runner.data());
-        argv.push_back(report_descriptor.data());
+        command = {PEAK_RUNNER, "3"};
     }
-    std::string program = grades_executable();
-    argv.push_back(program.data());
-    std::vector<std::string> arguments = request.arguments;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    command.push_back(grades_executable());
+    for (std::string const& argument : request.arguments)
+        command.push_back(argument.c_str());
 
     pid_t const child = ::fork();
     if (child < 0)
@@ -175,8 +173,7 @@ ProgramRun run_grades(RunRequest const& request)
         place(error_pipe[1], STDERR_FILENO);
         if (request.measure_peak)
             place(report_pipe[1], 3);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        exec_under_test(command);
     }
 
     for (int descriptor : {input_pipe[0], output_pipe[1], error_pipe[1], report_pipe[1]})
@@ -214,6 +211,40 @@ long read_peak_report(int report)
     if (text.empty())
         throw std::runtime_error("peak_runner reported nothing");
     return std::stol(text);
+}
+
+void exec_under_test(std::vector<char const*> command)
+{
+    std::vector<char const*> argv;
+#ifdef TEST_EMULATOR
+    // A CMake list: the emulator and its arguments, separated by semicolons.
+    static std::string const emulator = TEST_EMULATOR;
+    static std::vector<std::string> const words = [] {
+        std::vector<std::string> split;
+        std::size_t start = 0;
+        for (std::size_t end; (end = emulator.find(';', start)) != std::string::npos; start = end + 1)
+            split.push_back(emulator.substr(start, end - start));
+        split.push_back(emulator.substr(start));
+        return split;
+    }();
+    for (std::string const& word : words)
+        argv.push_back(word.c_str());
+#endif
+    argv.insert(argv.end(), command.begin(), command.end());
+    argv.push_back(nullptr);
+    ::execv(argv[0], const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+}
+
+int memory_file(std::string const& text)
+{
+    int const file = ::memfd_create("grades-input", MFD_CLOEXEC);
+    if (file < 0)
+        fail("memfd_create");
+    if (::write(file, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        ::lseek(file, 0, SEEK_SET) != 0)
+        fail("writing an in-memory file");
+    return file;
 }
 
 char const* grades_executable()

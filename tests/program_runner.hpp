@@ -7,7 +7,9 @@
 // Runs the built grades executable as a user's shell would, with pipes on
 // standard input, output and error, and collects what it wrote.
 
-enum class StandardInput { pipe, nonblocking_pipe, closed, directory };
+// file: the open file `input_file`, shared with the test, so that the test
+// sees where the run left its offset.
+enum class StandardInput { pipe, nonblocking_pipe, closed, directory, file };
 // broken_pipe: a pipe whose reading end is closed before the run starts.
 enum class StandardOutput { pipe, closed, full_device, broken_pipe };
 
@@ -25,6 +27,7 @@ struct RunRequest {
     std::function<bool(std::string& chunk)> more_input;
     std::vector<std::string> arguments;
     StandardInput standard_input = StandardInput::pipe;
+    int input_file = -1;
     StandardOutput standard_output = StandardOutput::pipe;
     // Starts the program with SIGPIPE ignored, as some shells and services do.
     bool ignore_broken_pipe = false;
@@ -41,6 +44,13 @@ ProgramRun run_grades(RunRequest const& request);
 // The executable under test: the one built beside the tests, or another
 // build of it named by the environment variable GRADES_EXECUTABLE.
 char const* grades_executable();
+
+// Replaces this process with command, started under the emulator that runs
+// the programs under test, if they need one.
+[[noreturn]] void exec_under_test(std::vector<char const*> command);
+
+// An in-memory file holding text, its offset at the start.
+int memory_file(std::string const& text);
 
 // The usual run: `input` on a pipe, output and errors on pipes.
 ProgramRun run_grades_on(std::string const& input);

@@ -241,6 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                                }()},
                     LayoutCase{"every_kind_of_white_space", "\n\n \t" + joined("\r\n\v\f \t", "\r\n")},
                     LayoutCase{"no_final_line_break", joined("\n")},
+                    // As editors on Windows save it: a byte-order mark and CR LF line ends.
+                    LayoutCase{"byte_order_mark_and_cr_lf", "\xef\xbb\xbf" + joined("\r\n", "\r\n")},
                     LayoutCase{"signs_and_exponents",
                                [] {
                                    std::vector<std::string> grades = EXAMPLE_CLASS;
@@ -298,10 +300,13 @@ std::string example_with(std::size_t index, std::string const& entry)
     return grades_input(grades);
 }
 
-std::string invalid(int student, int grade_number, std::string const& shown)
+// The message for an invalid entry on `line` of a file or a pipe; `advice`
+// is its last sentence.
+std::string invalid(int line, int student, int grade_number, std::string const& shown,
+                    std::string const& advice = "Use um numero, como 7 ou 7.5.")
 {
-    return "Nota invalida para o aluno " + std::to_string(student) + " (p" + std::to_string(grade_number) +
-           "): \"" + shown + "\". Digite um numero, como 7 ou 7.5.\n";
+    return "Nota invalida na linha " + std::to_string(line) + " para o aluno " + std::to_string(student) +
+           " (p" + std::to_string(grade_number) + "): \"" + shown + "\". " + advice + "\n";
 }
 
 std::string ended(int student, int grade_number)
@@ -315,20 +320,51 @@ std::string const STUDENT_0_AND_P1_OF_1 = student_output(0, "7.500000") + prompt
 std::vector<FailureCase> failure_cases()
 {
     std::vector<FailureCase> cases = {
-        {"decimal_comma", "7,5\n8\n", prompt(0, 1), invalid(0, 1, "7,5")},
-        {"at_the_second_grade", "7\n8,5\n", prompt(0, 1) + prompt(0, 2), invalid(0, 2, "8,5")},
-        {"at_a_later_student", example_with(2, "x"), STUDENT_0_AND_P1_OF_1, invalid(1, 1, "x")},
-        {"control_bytes_escaped",
-         example_with(2, std::string("\x01\x7f\xc3\xa9\"\\", 6) + std::string(1, '\0')),
-         STUDENT_0_AND_P1_OF_1, invalid(1, 1, "\\x01\\x7f\\xc3\\xa9\"\\\\x00")},
+        {"decimal_comma", "7,5\n8\n", prompt(0, 1), invalid(1, 0, 1, "7,5", "Use ponto decimal: 7.5.")},
+        {"decimal_comma_at_the_second_grade", "7\n8,5\n", prompt(0, 1) + prompt(0, 2),
+         invalid(2, 0, 2, "8,5", "Use ponto decimal: 8.5.")},
+        {"decimal_comma_at_a_later_student", example_with(2, "10,25"), STUDENT_0_AND_P1_OF_1,
+         invalid(3, 1, 1, "10,25", "Use ponto decimal: 10.25.")},
+        {"decimal_comma_with_sign_and_exponent", example_with(2, "-1,5e1"), STUDENT_0_AND_P1_OF_1,
+         invalid(3, 1, 1, "-1,5e1", "Use ponto decimal: -1.5e1.")},
+        // The advice is given only where a point would make a grade of the
+        // entry, and where the whole entry is shown.
+        {"two_commas_get_no_advice", example_with(2, "7,5,5"), STUDENT_0_AND_P1_OF_1,
+         invalid(3, 1, 1, "7,5,5")},
+        {"letters_with_a_comma_get_no_advice", example_with(2, "a,b"), STUDENT_0_AND_P1_OF_1,
+         invalid(3, 1, 1, "a,b")},
+        {"a_lone_comma_gets_no_advice", example_with(2, ","), STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, ",")},
+        {"a_comma_in_forty_bytes_gets_advice", example_with(2, "7," + std::string(38, '5')),
+         STUDENT_0_AND_P1_OF_1,
+         invalid(3, 1, 1, "7," + std::string(38, '5'), "Use ponto decimal: 7." + std::string(38, '5') + ".")},
+        {"a_comma_in_a_longer_entry_gets_no_advice", example_with(2, "7," + std::string(39, '5')),
+         STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, "7," + std::string(38, '5') + "...")},
+        {"at_a_later_student", example_with(2, "x"), STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, "x")},
+        {"line_counted_past_blank_lines", "\n\n7\n\n \t\n8 x\n",
+         prompt(0, 1) + prompt(0, 2) + "Media= 7.500000 \n\n" + prompt(1, 1), invalid(6, 1, 1, "x")},
+        {"line_counted_past_cr_lf_lines", "7\r\n8\r\n\r\n5\r\nx\r\n", STUDENT_0_AND_P1_OF_1 + prompt(1, 2),
+         invalid(5, 1, 2, "x")},
+        {"line_counted_past_long_white_space",
+         std::string(1000, '\n') + "7 \t" + std::string(999, ' ') + "x\n", prompt(0, 1) + prompt(0, 2),
+         invalid(1001, 0, 2, "x")},
+        {"escapes_that_tell_bytes_apart",
+         example_with(2, std::string("\x01\x7f\xc3\xa9\"\\x00", 9) + std::string(1, '\0')),
+         STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, "\\x01\\x7f\\xc3\\xa9\\\"\\\\x00\\x00")},
+        {"a_quoted_entry", example_with(2, "\"7\""), STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, "\\\"7\\\"")},
+        {"byte_order_mark_then_an_invalid_entry", "\xef\xbb\xbfx\n", prompt(0, 1), invalid(1, 0, 1, "x")},
+        {"byte_order_mark_only_at_the_start",
+         "\xef\xbb\xbf\xef\xbb\xbf"
+         "7\n",
+         prompt(0, 1), invalid(1, 0, 1, "\\xef\\xbb\\xbf7")},
         {"forty_bytes_shown_whole", example_with(2, std::string(39, '1') + "x"), STUDENT_0_AND_P1_OF_1,
-         invalid(1, 1, std::string(39, '1') + "x")},
+         invalid(3, 1, 1, std::string(39, '1') + "x")},
         {"longer_entries_cut_at_forty", example_with(2, std::string(40, '1') + "x"), STUDENT_0_AND_P1_OF_1,
-         invalid(1, 1, std::string(40, '1') + "...")},
+         invalid(3, 1, 1, std::string(40, '1') + "...")},
         {"entry_over_4096_bytes", example_with(2, std::string(4096, '0') + "7"), STUDENT_0_AND_P1_OF_1,
-         invalid(1, 1, std::string(40, '0') + "...")},
+         invalid(3, 1, 1, std::string(40, '0') + "...")},
         {"no_input", "", prompt(0, 1), ended(0, 1)},
         {"only_white_space", " \n\t\n", prompt(0, 1), ended(0, 1)},
+        {"only_a_byte_order_mark", "\xef\xbb\xbf", prompt(0, 1), ended(0, 1)},
         {"ends_at_a_second_grade", "7\n8\n5\n", STUDENT_0_AND_P1_OF_1 + prompt(1, 2), ended(1, 2)},
         {"nineteen_grades",
          [] {
@@ -342,8 +378,8 @@ std::vector<FailureCase> failure_cases()
          }(),
          ended(9, 2)},
     };
-    for (char const* entry : {"x", ",", "7x", "-", "+", ".", "-.", "1e", "1e+", "e5", "inf", "nan", "0x10",
-                              "1..2", "1.2.3", "++1", "1e5.5",
+    for (char const* entry : {"x", "7x", "-", "+", ".", "-.", "1e", "1e+", "e5", "inf", "nan", "0x10", "1..2",
+                              "1.2.3", "++1", "1e5.5",
                               "\xef\xbb\xbf"
                               "7"}) {
         std::string shown;
@@ -354,7 +390,7 @@ std::vector<FailureCase> failure_cases()
                                                  : std::string("\\x") + hex[byte >> 4] + hex[byte & 15];
         }
         cases.push_back({std::string("not_a_number_") + std::to_string(cases.size()), example_with(2, entry),
-                         STUDENT_0_AND_P1_OF_1, invalid(1, 1, shown)});
+                         STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, shown)});
     }
     return cases;
 }
@@ -418,6 +454,55 @@ TEST(BrokenPipe, IsReportedWhereSigpipeIsIgnored)
     ProgramRun const run = run_grades(request);
     EXPECT_EQ(run.errors, "Erro ao escrever a saida: Broken pipe\n");
     EXPECT_EQ(run.exit_status, 1);
+}
+
+// A file on standard input is left just past the twentieth grade, so that
+// the next program reading the same file starts where grades stopped.
+class SeekableInput : public testing::Test {
+  protected:
+    ProgramRun run_on_file()
+    {
+        RunRequest request;
+        request.standard_input = StandardInput::file;
+        request.input_file = file_;
+        return run_grades(request);
+    }
+
+    void TearDown() override
+    {
+        if (file_ >= 0)
+            ::close(file_);
+    }
+
+    int file_ = -1;
+};
+
+// { grades > /dev/null; grades; } < duas_turmas.txt
+TEST_F(SeekableInput, TwoClassesInOneFileTakeOneRunEach)
+{
+    file_ = memory_file(grades_input(EXAMPLE_CLASS) + grades_input(grades_for_passes(3)));
+    ProgramRun const first = run_on_file();
+    EXPECT_EQ(first.output, EXAMPLE_OUTPUT);
+    EXPECT_EQ(first.exit_status, 0);
+    ProgramRun const second = run_on_file();
+    EXPECT_EQ(second.output, full_output({"three", grades_for_passes(3), averages_for_passes(3),
+                                          "Aprovados=30.000002 , Reprovados=70.000000 \n"}));
+    EXPECT_EQ(second.errors, "");
+    EXPECT_EQ(second.exit_status, 0);
+}
+
+// { grades > /dev/null; cat; } < turma.txt
+TEST_F(SeekableInput, LeavesWhatFollowsTheGradesUnread)
+{
+    std::string const rest = "\r\n# turma B, 2026\n" + std::string(100'000, '.') + "\n";
+    file_ = memory_file(joined(" ") + rest);
+    ProgramRun const run = run_on_file();
+    EXPECT_EQ(run.output, EXAMPLE_OUTPUT);
+    EXPECT_EQ(run.exit_status, 0);
+    std::string left(rest.size() + 1, '\0');
+    ASSERT_EQ(::read(file_, left.data(), left.size()), static_cast<ssize_t>(rest.size()));
+    left.resize(rest.size());
+    EXPECT_EQ(left, rest);
 }
 
 // Input on a descriptor someone made non-blocking, arriving only after the

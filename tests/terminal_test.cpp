@@ -1,5 +1,6 @@
 // The grades program at a keyboard: run on a pseudo-terminal, where the
-// terminal echoes what is typed and turns each line break into \r\n.
+// terminal echoes what is typed and turns each line break into \r\n, with
+// some of its standard streams redirected as a shell would.
 
 #include "program_runner.hpp"
 
@@ -8,10 +9,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -23,16 +27,79 @@ std::string on_screen(std::string text)
     return text;
 }
 
+std::string const EXAMPLE_REPORT = "Aprovados=60.000004 , Reprovados=40.000000 \n";
+
+// Where a standard stream of the program goes, when not to the terminal.
+enum class Redirect { none, pipe };
+
+struct TerminalSetup {
+    // Terminal settings other than the usual canonical mode with echo.
+    std::optional<termios> settings;
+    // Standard input from a pipe holding this text, or from a directory.
+    std::optional<std::string> piped_input;
+    bool input_from_directory = false;
+    Redirect output = Redirect::none;
+    Redirect errors = Redirect::none;
+    bool ignore_broken_pipe = false;
+};
+
+// Canonical mode off, so reads return what has been typed at once, and a
+// carriage return is left as it is: what Enter sends in raw mode.
+termios raw_with_echo()
+{
+    termios settings{};
+    settings.c_iflag = 0;
+    settings.c_oflag = OPOST | ONLCR;
+    settings.c_cflag = CS8 | CREAD;
+    settings.c_lflag = ECHO;
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    return settings;
+}
+
+void make_pipe(int ends[2])
+{
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0) << std::strerror(errno);
+}
+
 class TerminalSession : public testing::Test {
   protected:
-    void SetUp() override
+    void start(TerminalSetup const& setup = {})
     {
-        child_ = ::forkpty(&terminal_, nullptr, nullptr, nullptr);
+        int input[2] = {-1, -1};
+        int output[2] = {-1, -1};
+        int errors[2] = {-1, -1};
+        if (setup.piped_input) {
+            make_pipe(input);
+            ASSERT_EQ(::write(input[1], setup.piped_input->data(), setup.piped_input->size()),
+                      static_cast<ssize_t>(setup.piped_input->size()));
+            ::close(input[1]);
+        }
+        if (setup.output == Redirect::pipe)
+            make_pipe(output);
+        if (setup.errors == Redirect::pipe)
+            make_pipe(errors);
+
+        termios const* settings = setup.settings ? &*setup.settings : nullptr;
+        child_ = ::forkpty(&terminal_, nullptr, settings, nullptr);
         ASSERT_GE(child_, 0) << "forkpty: " << std::strerror(errno);
         if (child_ == 0) {
-            ::execl(grades_executable(), grades_executable(), static_cast<char*>(nullptr));
-            ::_exit(127);
+            std::signal(SIGPIPE, setup.ignore_broken_pipe ? SIG_IGN : SIG_DFL);
+            if (setup.piped_input)
+                ::dup2(input[0], STDIN_FILENO);
+            if (setup.input_from_directory)
+                ::dup2(::open("/", O_RDONLY | O_DIRECTORY), STDIN_FILENO);
+            if (setup.output == Redirect::pipe)
+                ::dup2(output[1], STDOUT_FILENO);
+            if (setup.errors == Redirect::pipe)
+                ::dup2(errors[1], STDERR_FILENO);
+            exec_under_test({grades_executable()});
         }
+        for (int descriptor : {input[0], output[1], errors[1]})
+            if (descriptor >= 0)
+                ::close(descriptor);
+        output_ = output[0];
+        errors_ = errors[0];
     }
 
     void TearDown() override
@@ -41,15 +108,18 @@ class TerminalSession : public testing::Test {
             ::kill(child_, SIGKILL);
             ::waitpid(child_, nullptr, 0);
         }
-        if (terminal_ >= 0)
-            ::close(terminal_);
+        for (int descriptor : {terminal_, output_, errors_})
+            if (descriptor >= 0)
+                ::close(descriptor);
     }
 
-    // Reads the screen until `expected` has come; fails if anything else
-    // shows up, or if nothing more comes within a generous while.
-    void expect_screen(std::string const& expected)
+    // Reads the screen until `expected` has come, as it is, with no line
+    // break translated; fails if anything else shows up, or if nothing more
+    // comes within a generous while.
+    void expect_screen_bytes(std::string const& wanted)
     {
-        std::string const wanted = on_screen(expected);
+        if (HasFailure())
+            return; // one mismatch is enough; the rest would only repeat it
         while (unread_.size() < wanted.size()) {
             pollfd ready{terminal_, POLLIN, 0};
             ASSERT_GT(::poll(&ready, 1, 30'000), 0) << "waiting for: " << wanted << "\nseen: " << unread_;
@@ -62,13 +132,50 @@ class TerminalSession : public testing::Test {
         unread_.erase(0, wanted.size());
     }
 
+    // The same, with each \n as the terminal shows it.
+    void expect_screen(std::string const& expected) { expect_screen_bytes(on_screen(expected)); }
+
     void type(std::string const& keys)
     {
+        if (HasFailure())
+            return;
         ASSERT_EQ(::write(terminal_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    // Everything on a redirected stream, once the program has closed it.
+    static std::string drain(int descriptor)
+    {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t count; (count = ::read(descriptor, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(count));
+        return text;
+    }
+
+    // The screen to the end of the run; the program's exit status, or -1
+    // when a signal ended it.
+    std::string rest_of_screen()
+    {
+        std::string screen = unread_;
+        unread_.clear();
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{terminal_, POLLIN, 0};
+            if (::poll(&ready, 1, 30'000) <= 0) {
+                ADD_FAILURE() << "the program neither wrote nor ended; seen: " << screen;
+                return screen;
+            }
+            ssize_t const count = ::read(terminal_, buffer, sizeof buffer);
+            if (count <= 0)
+                return screen; // the read fails with EIO once the program has gone
+            screen.append(buffer, static_cast<std::size_t>(count));
+        }
     }
 
     int exit_status()
     {
+        if (HasFailure())
+            ::kill(child_, SIGKILL); // it may be waiting for what the test never typed
         int status = 0;
         EXPECT_EQ(::waitpid(child_, &status, 0), child_);
         exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -85,7 +192,23 @@ class TerminalSession : public testing::Test {
         expect_screen(p2 + "\nMedia= " + average + " \n\n");
     }
 
+    // Students from `first` on, typed as in the example class.
+    void enter_example_class_from(int first)
+    {
+        static char const* const grades[10][3] = {{"7", "8", "7.500000"},   {"5", "6", "5.500000"},
+                                                  {"6", "6", "6.000000"},   {"9.5", "8.5", "9.000000"},
+                                                  {"4", "7", "5.500000"},   {"6", "5.999999", "6.000000"},
+                                                  {"10", "9", "9.500000"},  {"3.5", "5", "4.250000"},
+                                                  {"8", "7.5", "7.750000"}, {"6.5", "6", "6.250000"}};
+        for (int student = first; student < 10; ++student) {
+            auto const& row = grades[student];
+            enter_student(student, row[0], row[1], row[2]);
+        }
+    }
+
     int terminal_ = -1;
+    int output_ = -1;
+    int errors_ = -1;
     pid_t child_ = -1;
     int exit_status_ = -2;
     std::string unread_;
@@ -93,39 +216,41 @@ class TerminalSession : public testing::Test {
 
 TEST_F(TerminalSession, ShowsThePromptBeforeAnyInput)
 {
+    start();
     expect_screen(prompt(0, 1));
 }
 
+// A decimal comma, the most common typo, is corrected in the message.
 TEST_F(TerminalSession, AsksAgainAfterATypoAndCompletesTheRun)
 {
+    start();
     expect_screen(prompt(0, 1));
     type("7,5 8\n");
-    expect_screen("7,5 8\n" +
-                  std::string("Nota invalida para o aluno 0 (p1): \"7,5\". Digite um numero, como 7 ou "
-                              "7.5.\n") +
+    expect_screen("7,5 8\nNota invalida para o aluno 0 (p1): \"7,5\". Use ponto decimal: 7.5.\n" +
                   prompt(0, 1));
     type("7\n");
     expect_screen("7\n" + prompt(0, 2));
     type("8\n");
     expect_screen("8\nMedia= 7.500000 \n\n");
-    for (int student = 1; student < 10; ++student)
-        enter_student(student, student < 7 ? "6" : "2", "7", student < 7 ? "6.500000" : "4.500000");
-    expect_screen("Aprovados=70.000000 , Reprovados=30.000002 \n");
+    enter_example_class_from(1);
+    expect_screen(EXAMPLE_REPORT);
     EXPECT_EQ(exit_status(), 0);
 }
 
 // Both grades on one line: the second prompt still shows, answered at once.
 TEST_F(TerminalSession, TakesTwoGradesFromOneLine)
 {
+    start();
     expect_screen(prompt(0, 1));
     type("7 8\n");
     expect_screen("7 8\n" + prompt(0, 2) + "Media= 7.500000 \n\n" + prompt(1, 1));
 }
 
 // A typo after a grade on the same line: the message comes on a line of its
-// own, under the prompt it answers.
+// own, under the prompt it answers, and the rest of the line goes with it.
 TEST_F(TerminalSession, ShowsALaterTypoUnderItsPrompt)
 {
+    start();
     expect_screen(prompt(0, 1));
     type("7 x 9\n");
     expect_screen("7 x 9\n" + prompt(0, 2) +
@@ -135,13 +260,166 @@ TEST_F(TerminalSession, ShowsALaterTypoUnderItsPrompt)
     expect_screen("8\nMedia= 7.500000 \n\n" + prompt(1, 1));
 }
 
+// A class pasted one grade to a line, with a typo in it: the lines pasted
+// after the typo are dropped, since each would answer the wrong prompt, and
+// the teacher types on from the grade that was refused.
+TEST_F(TerminalSession, DropsWhatWasPastedAfterATypo)
+{
+    start();
+    expect_screen(prompt(0, 1));
+    std::string const pasted = "7\n8\n5,5\n6\n6\n6\n9.5\n8.5\n4\n7\n";
+    type(pasted);
+    // The echo of the whole paste comes before the prompts that its lines answer.
+    expect_screen(pasted + prompt(0, 2) + "Media= 7.500000 \n\n" + prompt(1, 1) +
+                  "\nNota invalida para o aluno 1 (p1): \"5,5\". Use ponto decimal: 5.5.\n");
+    enter_example_class_from(1);
+    expect_screen(EXAMPLE_REPORT);
+    EXPECT_EQ(exit_status(), 0);
+}
+
+// In raw mode Enter sends a carriage return, and that ends the line.
+TEST_F(TerminalSession, EndsALineAtACarriageReturnInRawMode)
+{
+    TerminalSetup setup;
+    setup.settings = raw_with_echo();
+    start(setup);
+    expect_screen(prompt(0, 1));
+    type("x\r");
+    expect_screen_bytes(
+        "x\r\r\nNota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\r\n" +
+        prompt(0, 1));
+    type("\r");
+    expect_screen_bytes("\r" + prompt(0, 1));
+    type("7\r");
+    expect_screen_bytes("7\r" + prompt(0, 2));
+    type("8\r");
+    expect_screen_bytes("8\rMedia= 7.500000 \r\n\r\n" + prompt(1, 1));
+}
+
+// Enter alone, or after nothing but blanks, brings the same prompt back.
+TEST_F(TerminalSession, AsksAgainAfterAnEmptyLine)
+{
+    start();
+    expect_screen(prompt(0, 1));
+    type("\n");
+    expect_screen("\n" + prompt(0, 1));
+    type(" \t \n");
+    expect_screen(" \t \n" + prompt(0, 1));
+    type("7\n");
+    expect_screen("7\n" + prompt(0, 2));
+    type("\n");
+    expect_screen("\n" + prompt(0, 2));
+    type("8\n");
+    expect_screen("8\nMedia= 7.500000 \n\n" + prompt(1, 1));
+}
+
 TEST_F(TerminalSession, EndOfInputAtAPromptEndsTheRunOnALineOfItsOwn)
 {
+    start();
     enter_student(0, "7", "8", "7.500000");
     expect_screen(prompt(1, 1));
     type("\x04");
     expect_screen("\nEntrada terminou antes da nota do aluno 1 (p1).\n");
     EXPECT_EQ(exit_status(), 1);
+}
+
+// Grades from a file or a pipe, shown on the terminal: nothing is echoed, so
+// each message has to leave the prompt's line first.
+struct PipedInputCase {
+    std::string name;
+    std::optional<std::string> input; // none: standard input is a directory
+    std::string screen;
+};
+
+void PrintTo(PipedInputCase const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class PipedInputOnTheScreen : public TerminalSession, public testing::WithParamInterface<PipedInputCase> {};
+
+TEST_P(PipedInputOnTheScreen, PutsEachMessageOnALineOfItsOwn)
+{
+    PipedInputCase const& expected = GetParam();
+    TerminalSetup setup;
+    setup.piped_input = expected.input;
+    setup.input_from_directory = !expected.input;
+    start(setup);
+    EXPECT_EQ(rest_of_screen(), on_screen(expected.screen));
+    EXPECT_EQ(exit_status(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, PipedInputOnTheScreen,
+    testing::Values(
+        PipedInputCase{
+            "invalid_entry", "7\nx\n",
+            prompt(0, 1) + prompt(0, 2) +
+                "\nNota invalida na linha 2 para o aluno 0 (p2): \"x\". Use um numero, como 7 ou 7.5.\n"},
+        PipedInputCase{"end_of_input", "7\n",
+                       prompt(0, 1) + prompt(0, 2) + "\nEntrada terminou antes da nota do aluno 0 (p2).\n"},
+        PipedInputCase{"read_failure", std::nullopt,
+                       prompt(0, 1) + "\nErro ao ler a entrada: Is a directory\n"}),
+    [](auto const& info) { return info.param.name; });
+
+// Typed at the terminal with the results going to a file: the screen shows
+// only the echo, which already ended its line.
+TEST_F(TerminalSession, AddsNoEmptyLineWhenOutputGoesElsewhere)
+{
+    TerminalSetup setup;
+    setup.output = Redirect::pipe;
+    start(setup);
+    type("x\n");
+    expect_screen("x\nNota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\n");
+    type("\x04");
+    expect_screen("Entrada terminou antes da nota do aluno 0 (p1).\n");
+    EXPECT_EQ(exit_status(), 1);
+    EXPECT_EQ(drain(output_), prompt(0, 1) + prompt(0, 1));
+}
+
+// Errors redirected: their bytes are exactly the message, whatever the
+// screen shows.
+TEST_F(TerminalSession, WritesPlainMessagesWhenErrorsGoElsewhere)
+{
+    TerminalSetup setup;
+    setup.errors = Redirect::pipe;
+    start(setup);
+    expect_screen(prompt(0, 1));
+    type("7 x 9\n");
+    expect_screen("7 x 9\n" + prompt(0, 2) + prompt(0, 2));
+    type("\x04");
+    EXPECT_EQ(exit_status(), 1);
+    EXPECT_EQ(drain(errors_), "Nota invalida para o aluno 0 (p2): \"x\". Digite um numero, como 7 ou 7.5.\n"
+                              "Entrada terminou antes da nota do aluno 0 (p2).\n");
+}
+
+// The reader of the output goes away with SIGPIPE ignored, and a burst of
+// typos is waiting at a raw terminal: the run ends at the first failed
+// write, with one message, instead of asking again into a dead pipe.
+TEST_F(TerminalSession, EndsAtTheFirstFailedWrite)
+{
+    TerminalSetup setup;
+    setup.settings = raw_with_echo();
+    setup.output = Redirect::pipe;
+    setup.ignore_broken_pipe = true;
+    start(setup);
+    std::string const first_prompt = prompt(0, 1);
+    std::string received(first_prompt.size(), '\0');
+    ASSERT_EQ(::read(output_, received.data(), received.size()), static_cast<ssize_t>(received.size()));
+    EXPECT_EQ(received, first_prompt);
+    ::close(output_);
+    output_ = -1;
+    std::string burst;
+    for (int line = 0; line < 400; ++line)
+        burst += "x\n";
+    type(burst);
+    std::string const screen = rest_of_screen();
+    EXPECT_EQ(exit_status(), 1);
+    std::string const failure = "Erro ao escrever a saida: Broken pipe\r\n";
+    std::size_t const first = screen.find(failure);
+    ASSERT_NE(first, std::string::npos) << screen;
+    EXPECT_EQ(screen.find(failure, first + 1), std::string::npos) << screen;
+    EXPECT_TRUE(screen.ends_with(failure)) << screen;
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "console.hpp"
+#include "entry_reader.hpp"
+#include "system.hpp"
+
+// The messages that grades writes on standard error. Each one comes after
+// whatever standard output still holds, and on a terminal on a line of its
+// own.
+
+// An entry that is not a grade, for grade p<grade_number> of student. Returns
+// false when standard output could not be written first: that failure is
+// reported instead, and the run has to end.
+[[nodiscard]] bool report_invalid_entry(Console& console, int student, int grade_number, Entry const& entry);
+
+void report_end_of_input(Console& console, int student, int grade_number);
+void report_read_failure(Console& console, os::Error error);
+void report_write_failure(Console& console, os::Error error);
