@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two pieces of work a run does per grade, against what the C library
 // offers for them: reading an entry (parse_grade against strtof) and writing
 // an average (fixed_text against snprintf "%f"). Each iteration handles one

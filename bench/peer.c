@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The straightforward C version of grades, for comparison: a float table,
  * scanf "%f" with its results unexamined, printf with the same formats. */
 #include <stdio.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* time_runs: wall time of whole runs, alternating between
  * the programs compared, each started directly (no shell) with standard
  * input from a file or from a pipe that `cat` fills.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* type_class: runs a program on a pseudo-terminal and types a class at it,
  * as a person would: each grade, and Enter, only once the program's prompt
  * (a colon at the end of what it wrote) is on the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console_output.hpp"
 
 #include "number_text.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "entry_reader.hpp"
 
 #include "binary32.hpp"

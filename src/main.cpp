@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // grades: works out a class's results from grades typed at the keyboard.
 //
 // For each of the ten students it asks for two grades, prints their average at

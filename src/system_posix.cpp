@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating system's calls on POSIX systems: Linux, the BSDs and macOS.
 
 #include "system.hpp"

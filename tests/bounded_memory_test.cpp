@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory stays bounded whatever the input: huge runs of white space, a huge
 // entry, or a huge line to drop at a terminal all pass through a fixed buffer.
 // The peak is the program's own, as peak_runner reports it.

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Builds grades with GCC and Clang at -O0 and -O2, and as 32-bit x86 with x87
-# arithmetic; runs the end-to-end tests against every build; and checks that
-# all builds write the same bytes, and exit with the same status, for the same
-# inputs. Also checks that a build with -ffast-math is refused.
+# SPDX-License-Identifier: MIT
+# Builds grades with GCC and Clang at -O0 and -O2, linked dynamically, and as
+# 32-bit x86 with x87 arithmetic; runs the end-to-end tests against every
+# build; and checks that all builds write the same bytes, and exit with the
+# same status, for the same inputs, and that the optimised ones are hardened.
+# Also checks that a build with -ffast-math is refused, and that the program
+# builds without GoogleTest when the tests are switched off.
 #
 # Needs the release build's tests (build/release) and g++-multilib.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 program_tests=build/release/tests/program_tests
-variants=(gcc-O0 gcc-O2 clang-O0 clang-O2 x87-O0 x87-O2)
+variants=(gcc-O0 gcc-O2 gcc-dynamic clang-O0 clang-O2 x87-O0 x87-O2)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -43,11 +46,13 @@ for variant in "${variants[@]}"; do
     exit 1
   fi
 done
+tests/check_hardening.sh build/release/grades build/gcc-O2/grades build/gcc-dynamic/grades build/clang-O2/grades \
+  build/x87-O2/grades
 echo "check_builds: ${#variants[@]} builds, $(ls "$work/inputs" | wc -l) inputs, identical outputs"
 
 # Flags that break IEEE semantics must stop the build.
 for flag in -ffast-math -ffinite-math-only -freciprocal-math; do
-  if cmake -S . -B "$work/refused" -DGRADES_TESTS=OFF "-DCMAKE_CXX_FLAGS=$flag" >/dev/null 2>&1; then
+  if cmake -S . -B "$work/refused" -DBUILD_TESTING=OFF "-DCMAKE_CXX_FLAGS=$flag" >/dev/null 2>&1; then
     echo "check_builds: configuring with $flag was not refused" >&2
     exit 1
   fi
@@ -58,3 +63,19 @@ if g++ -std=c++20 -ffast-math -fsyntax-only src/main.cpp 2>/dev/null; then
   exit 1
 fi
 echo "check_builds: builds with -ffast-math and its parts are refused"
+
+# Tests are CTest's BUILD_TESTING: off, GoogleTest is not needed; on, its
+# absence stops the configuration with a message that says what to do.
+if ! cmake -S . -B "$work/no-tests" -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+  >"$work/no-tests.log" 2>&1 || grep -A5 'not used by the project' "$work/no-tests.log" | grep -q BUILD_TESTING ||
+  ! cmake --build "$work/no-tests" -j 4 >/dev/null; then
+  echo "check_builds: the program does not build on its own with -DBUILD_TESTING=OFF" >&2
+  cat "$work/no-tests.log" >&2
+  exit 1
+fi
+if cmake -S . -B "$work/missing-gtest" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$work/missing-gtest.log" 2>&1 ||
+  ! grep -q 'libgtest-dev' "$work/missing-gtest.log" || ! grep -q 'BUILD_TESTING=OFF' "$work/missing-gtest.log"; then
+  echo "check_builds: a missing GoogleTest is not reported with what to do" >&2
+  exit 1
+fi
+echo "check_builds: -DBUILD_TESTING=OFF builds the program alone; a missing GoogleTest is explained"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package from the release build, checks its fields and its
-# files, extracts it into a temporary folder and runs the extracted grades on
-# the example class, byte for byte; checks that cmake --install lays out the
-# same files and that the manual page renders cleanly.
+# files, runs lintian on it, extracts it into a temporary folder and runs the
+# extracted grades on the example class, byte for byte; checks that
+# cmake --install lays out the same files and that the manual pages render
+# cleanly and are found by man, in English and in Brazilian Portuguese.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,10 +27,18 @@ done
 grep -q '^  grades asks for two grades' <<<"$info" || fail "the long description is missing"
 
 contents=$(dpkg-deb --contents "$package" | awk '{ print $1, $NF }')
-for file in "-rwxr-xr-x ./usr/bin/grades" "-rw-r--r-- ./usr/share/man/man1/grades.1.gz" \
-  "-rw-r--r-- ./usr/share/doc/grades/changelog.gz"; do
-  grep -qxF -- "$file" <<<"$contents" || fail "file missing: $file"
+files=(usr/bin/grades usr/share/man/man1/grades.1.gz usr/share/man/pt_BR/man1/grades.1.gz
+  usr/share/doc/grades/changelog.gz usr/share/doc/grades/copyright usr/share/lintian/overrides/grades)
+for file in "${files[@]}"; do
+  mode=-rw-r--r--
+  [[ $file == usr/bin/* ]] && mode=-rwxr-xr-x
+  grep -qxF -- "$mode ./$file" <<<"$contents" || fail "file missing: $mode ./$file"
 done
+
+# Debian's own checks, pedantic ones included; only the static link is
+# overridden, with its reason.
+lintian --pedantic -I -E --fail-on error,warning "$package" 2>/dev/null || fail "lintian found problems"
+lintian --pedantic -I -E --show-overrides "$package" 2>/dev/null || true
 
 dpkg-deb -x "$package" "$work/root"
 status=0
@@ -39,14 +49,20 @@ cmp "$work/output" tests/example_class.expected || fail "the extracted grades wr
 
 # A plain install from the build tree puts the same files under a prefix.
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for file in bin/grades share/man/man1/grades.1.gz share/doc/grades/changelog.gz; do
-  [[ -f $work/prefix/$file ]] || fail "cmake --install left out $file"
+for file in "${files[@]}"; do
+  [[ -f $work/prefix/${file#usr/} ]] || fail "cmake --install left out ${file#usr/}"
 done
+readelf -S "$work/root/usr/bin/grades" | grep -q '\.comment' && fail "the packaged grades keeps its .comment section"
 
-# The manual page renders without a warning.
-zcat "$work/root/usr/share/man/man1/grades.1.gz" >"$work/grades.1"
-warnings=$(groff -ww -z -man "$work/grades.1" 2>&1)
-[[ -z $warnings ]] || fail "the manual page has warnings: $warnings"
-man -l "$work/grades.1" >/dev/null 2>&1 || fail "man cannot show the manual page"
+# The manual pages render without a warning, and man finds each by language.
+for page in man/man1 man/pt_BR/man1; do
+  zcat "$work/root/usr/share/$page/grades.1.gz" >"$work/grades.1"
+  warnings=$(groff -k -ww -z -man "$work/grades.1" 2>&1)
+  [[ -z $warnings ]] || fail "the manual page $page has warnings: $warnings"
+done
+MANPATH=$work/root/usr/share/man man -L en grades 2>/dev/null | grep -q 'SYNOPSIS' ||
+  fail "man does not show the English page by default"
+MANPATH=$work/root/usr/share/man man -L pt_BR grades 2>/dev/null | grep -q 'SINOPSE' ||
+  fail "man -L pt_BR does not show the Portuguese page"
 
 echo "check_package: $(basename "$package") has its fields and files, and its grades runs the example class"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* peak_runner: runs a program and reports the peak resident memory of that
  * program alone.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grades program as its users meet it: input on a pipe, output and errors
 // compared byte for byte, and the exit status.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grades program at a keyboard: run on a pseudo-terminal, where the
 // terminal echoes what is typed and turns each line break into \r\n, with
 // some of its standard streams redirected as a shell would.

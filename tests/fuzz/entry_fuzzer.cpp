@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any byte string given to the grade parser is either rejected or read as
 // exactly the value strtof gives, and exactly the plain decimal numbers are
 // accepted. The rule for what is accepted is checked with a POSIX regular

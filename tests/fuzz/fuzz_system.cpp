@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating system's calls for the run fuzzer, on simulated streams.
 
 #include "fuzz_system.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs of grades over arbitrary bytes: it must end either with the
 // report line and status 0, or with exactly one message that ends the run
 // and status 1, and never crash, hang or trip a sanitizer.

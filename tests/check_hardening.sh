@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Reads built grades executables as a distribution's checks would: each must
+# be position-independent (ELF type DYN), have its relocations read-only
+# after start-up (GNU_RELRO and BIND_NOW), and the program's own functions
+# must carry stack-protector checks and, on x86, begin with endbr64.
+# hardening-check misreads static binaries, so this reads them directly.
+#
+#   check_hardening.sh EXECUTABLE...
+set -euo pipefail
+fail() { echo "check_hardening: $1: $2" >&2; exit 1; }
+
+# Functions of the program with arrays on their stack, which
+# -fstack-protector-strong guards.
+functions=('main' 'EntryReader::next_entry()' 'parse_grade(' 'fixed_text(float)')
+
+for binary in "$@"; do
+  readelf -hW "$binary" | grep -qE '^ *Type: +DYN ' || fail "$binary" "not position-independent"
+  readelf -lW "$binary" | grep -qE '^ *GNU_RELRO ' || fail "$binary" "no GNU_RELRO segment"
+  readelf -dW "$binary" | grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' || fail "$binary" "not linked with -z now"
+  disassembly=$(objdump -d --no-show-raw-insn -C "$binary")
+  x86=false
+  readelf -hW "$binary" | grep -qE 'Machine: +(Advanced Micro Devices X86-64|Intel 80386)' && x86=true
+  for function in "${functions[@]}"; do
+    body=$(awk -v name="$function" '
+      /^[0-9a-f]+ <.*>:$/ { inside = index($0, "<" name) > 0; next }
+      inside && NF == 0 { inside = 0 }
+      inside' <<<"$disassembly")
+    [[ -n $body ]] || fail "$binary" "no function $function"
+    grep -q '__stack_chk_fail' <<<"$body" || fail "$binary" "$function has no stack-protector check"
+    if $x86; then
+      head -n 1 <<<"$body" | grep -q 'endbr' || fail "$binary" "$function does not begin with endbr"
+    fi
+  done
+  echo "check_hardening: $binary is PIE with full RELRO, and ${#functions[@]} of its functions are guarded"
+done
