@@ -1,56 +1,91 @@
 # SPDX-License-Identifier: MIT
-# Builds a target the way distributions build what they ship: position
-# independent, with stack-protector canaries, stack-clash probes, control-flow
-# protection on x86, fortified C library calls, and relocations made
-# read-only once they are resolved at start-up.
+# How grades is compiled and linked, in one place, so that the programs it is
+# measured against can be built the same way.
+#
+# Hardened (GRADES_HARDENED), it is built the way distributions build what
+# they ship: position-independent, with stack-protector canaries,
+# stack-clash probes, control-flow protection on x86, fortified C library
+# calls, and relocations made read-only once they are resolved at start-up.
+# Static (GRADES_STATIC), it links its C library in, where the platform has a
+# static one (Apple's has none): as static-pie when hardened and the C library
+# can start such a binary (Debian's can on x86 and ARM, not on s390x or
+# POWER), plainly static otherwise.
 
 include(CheckCXXCompilerFlag)
-include(CheckPIESupported)
-check_pie_supported(LANGUAGES CXX)
+include(CheckCXXSourceCompiles)
 
+# Clang accepts some of these flags on targets where they do nothing, with a
+# warning; only a flag that compiles cleanly counts.
+set(CMAKE_REQUIRED_FLAGS -Werror)
 check_cxx_compiler_flag(-fstack-clash-protection GRADES_HAS_STACK_CLASH_PROTECTION)
 check_cxx_compiler_flag(-fcf-protection GRADES_HAS_CF_PROTECTION)
+unset(CMAKE_REQUIRED_FLAGS)
 
 # _FORTIFY_SOURCE checks only where the compiler optimises; at -O0 it would
 # only warn.
 string(TOUPPER "${CMAKE_BUILD_TYPE}" grades_build_type)
-set(grades_optimising_flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${grades_build_type}}")
-if(grades_optimising_flags MATCHES "(^| )-O[1-3s]?( |$)" AND NOT grades_optimising_flags MATCHES "(^| )-O0( |$)")
+set(grades_flags " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${grades_build_type}} ")
+if(grades_flags MATCHES " -O([1-3s]|fast)? " AND NOT grades_flags MATCHES " -O0 ")
   set(GRADES_FORTIFY ON)
 else()
   set(GRADES_FORTIFY OFF)
 endif()
 
-function(grades_harden target)
-  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  target_compile_options(${target} PRIVATE -fstack-protector-strong)
-  if(GRADES_HAS_STACK_CLASH_PROTECTION)
-    target_compile_options(${target} PRIVATE -fstack-clash-protection)
-  endif()
-  if(GRADES_HAS_CF_PROTECTION AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
-    target_compile_options(${target} PRIVATE -fcf-protection)
-  endif()
-  if(GRADES_FORTIFY)
-    target_compile_options(${target} PRIVATE -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
-  endif()
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "EXECUTABLE")
-    target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
-  endif()
-endfunction()
-
-# Static where the platform has a static C library (Apple's has none), and
-# then static-pie when the target is position-independent.
-function(grades_link_statically target)
-  if(APPLE)
-    return()
-  endif()
-  get_target_property(pie ${target} POSITION_INDEPENDENT_CODE)
-  if(pie)
-    # As a library item it comes after the -pie that CMake adds for a
-    # position-independent executable, and the last of the two wins.
-    target_link_libraries(${target} PRIVATE -static-pie)
+if(WIN32)
+  # MinGW-w64: the C and C++ runtimes and the threads library linked in, so
+  # that grades.exe needs no DLL. ASLR and DEP are binutils' defaults there.
+  if(GRADES_STATIC)
+    set(grades_link -static)
   else()
-    target_link_options(${target} PRIVATE -static)
+    set(grades_link "")
+  endif()
+elseif(GRADES_STATIC AND NOT APPLE)
+  if(GRADES_HARDENED)
+    set(CMAKE_REQUIRED_FLAGS -fPIE)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
+    check_cxx_source_compiles("int main() { return 0; }" GRADES_CAN_LINK_STATIC_PIE)
+    unset(CMAKE_REQUIRED_FLAGS)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  endif()
+  if(GRADES_HARDENED AND GRADES_CAN_LINK_STATIC_PIE)
+    set(grades_link -static-pie)
+  else()
+    set(grades_link -static)
+  endif()
+elseif(GRADES_HARDENED)
+  set(grades_link -pie)
+else()
+  set(grades_link "")
+endif()
+set(GRADES_LINK_MODE "${grades_link}" CACHE INTERNAL "How grades is linked")
+
+function(grades_build_like_grades target)
+  get_target_property(type ${target} TYPE)
+  if(GRADES_HARDENED AND WIN32)
+    # The canaries' checks live in libssp, which the driver links only when
+    # it sees the flag at link time too.
+    target_compile_options(${target} PRIVATE -fstack-protector-strong)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE -fstack-protector-strong)
+    endif()
+  elseif(GRADES_HARDENED)
+    # The position-independent property is left unset: CMake would add -pie
+    # or -no-pie of its own at link time.
+    target_compile_options(${target} PRIVATE -fPIE -fstack-protector-strong)
+    if(GRADES_HAS_STACK_CLASH_PROTECTION)
+      target_compile_options(${target} PRIVATE -fstack-clash-protection)
+    endif()
+    if(GRADES_HAS_CF_PROTECTION AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
+      target_compile_options(${target} PRIVATE -fcf-protection)
+    endif()
+    if(GRADES_FORTIFY)
+      target_compile_options(${target} PRIVATE -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
+    endif()
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
+    endif()
+  endif()
+  if(type STREQUAL "EXECUTABLE" AND GRADES_LINK_MODE)
+    target_link_options(${target} PRIVATE ${GRADES_LINK_MODE})
   endif()
 endfunction()

@@ -81,10 +81,17 @@ NumberText fixed_text(float value)
     std::uint32_t const fraction_bits = bits & 0x7FFFFFU;
 
     TextBuilder out;
+    // A NaN's sign depends on the processor that made it, not on the
+    // grades: inf + -inf is negative on x86 and positive on ARM. Every NaN
+    // prints as x86 has always printed it.
+    if (biased_exponent == 0xFFU && fraction_bits != 0) {
+        out.put("-nan");
+        return out.text;
+    }
     if ((bits >> 31) != 0)
         out.put('-');
     if (biased_exponent == 0xFFU) {
-        out.put(fraction_bits != 0 ? "nan" : "inf");
+        out.put("inf");
         return out.text;
     }
 

@@ -23,5 +23,6 @@ struct NumberText {
 [[nodiscard]] NumberText integer_text(std::int64_t value);
 
 // As printf("%f", (double)value): the exact value rounded to six decimals,
-// ties to even, and "inf", "-inf", "nan" or "-nan" where there is no number.
+// ties to even, and "inf" or "-inf"; any NaN, whatever its sign, is "-nan",
+// as x86 writes the NaN it makes.
 [[nodiscard]] NumberText fixed_text(float value);

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -43,13 +44,43 @@ std::function<bool(std::string&)> repeated(char byte, std::size_t count, std::st
     };
 }
 
+#ifndef GRADES_SANITIZED
+// Under an emulator, the emulator's own memory (some 10 MiB for qemu) is
+// part of every peak: what the program adds is measured against the floor,
+// a program that only returns, run the same way.
+long emulated_floor_kib()
+{
+    static long const floor = [] {
+        int report[2] = {-1, -1};
+        if (::pipe(report) != 0)
+            return 0L;
+        pid_t const child = ::fork();
+        if (child == 0) {
+            ::dup2(report[1], 3);
+            std::vector<char const*> command = {PEAK_RUNNER, "3"};
+            for (char const* word : under_emulator({FLOOR_PROGRAM}))
+                command.push_back(word);
+            exec_under_test(command);
+        }
+        ::close(report[1]);
+        long const peak = read_peak_report(report[0]);
+        ::waitpid(child, nullptr, 0);
+        return peak;
+    }();
+    return floor;
+}
+#endif
+
 void expect_bounded(long peak_resident_kib)
 {
 #ifdef GRADES_SANITIZED
     // Sanitizers keep shadow memory of their own; the runs still go through.
     static_cast<void>(peak_resident_kib);
 #else
-    EXPECT_LT(peak_resident_kib, PEAK_LIMIT_KIB);
+    if (emulated())
+        EXPECT_LT(peak_resident_kib - emulated_floor_kib(), PEAK_LIMIT_KIB);
+    else
+        EXPECT_LT(peak_resident_kib, PEAK_LIMIT_KIB);
 #endif
 }
 
@@ -137,7 +168,7 @@ TEST(BoundedMemory, HugeLineDroppedAtATerminal)
     ASSERT_GE(child, 0) << std::strerror(errno);
     if (child == 0) {
         ::dup2(report[1], 3);
-        exec_under_test({PEAK_RUNNER, "3", grades_executable()});
+        exec_under_test(measured_grades_command());
     }
     ::close(report[1]);
 

@@ -16,31 +16,15 @@ variants=(gcc-O0 gcc-O2 gcc-dynamic clang-O0 clang-O2 x87-O0 x87-O2)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Inputs for the comparison: the fuzzing seeds, and classes drawn from values
-# where rounding, overflow and formatting are hardest.
-mkdir "$work/inputs"
-# The run fuzzer's seeds begin with two bytes that set up its streams.
-for seed in tests/fuzz/corpus/run/*; do tail -c +3 "$seed" >"$work/inputs/$(basename "$seed")"; done
-values=(0 -0 7 7.5 5.999999 5.9999999 6 3e38 -3e38 3.4028235e38 1e39 -1e39 1e-45 -1e-45 3e-39 1.5e-38
-        0.015625 0.1 12.345678 16777217 -2.5 100 9.99999 1e-7 0.0000005 123456789012345678901234567890)
-RANDOM=20261222
-for class in $(seq 1 60); do
-  for grade in $(seq 1 20); do
-    printf '%s\n' "${values[RANDOM % ${#values[@]}]}"
-  done >"$work/inputs/class-$class"
-done
+source tests/comparison_inputs.sh
+make_comparison_inputs "$work/inputs"
 
 for variant in "${variants[@]}"; do
   echo "== $variant"
   cmake --preset "$variant" >/dev/null
   cmake --build "build/$variant" -j 4 >/dev/null
   GRADES_EXECUTABLE="$PWD/build/$variant/grades" "$program_tests" --gtest_brief=1
-  for input in "$work/inputs"/*; do
-    status=0
-    "build/$variant/grades" <"$input" >"$work/out" 2>"$work/err" || status=$?
-    printf '%s %s %s %s\n' "$(basename "$input")" "$status" \
-      "$(sha256sum <"$work/out" | cut -c1-16)" "$(sha256sum <"$work/err" | cut -c1-16)"
-  done >"$work/results-$variant"
+  comparison_results "$work/inputs" "build/$variant/grades" >"$work/results-$variant"
   if ! diff -u "$work/results-${variants[0]}" "$work/results-$variant"; then
     echo "check_builds: $variant writes other bytes than ${variants[0]}" >&2
     exit 1

@@ -5,10 +5,13 @@
 # and so does every message the program writes, as the built program writes
 # it, with the parts that vary (line, student, grade, entry, reason) left open.
 #
-#   check_manual.sh GRADES README PAGE...
+#   check_manual.sh GRADES_COMMAND README PAGE...
+#
+# GRADES_COMMAND is the built program, with the emulator that runs it before
+# it where there is one.
 set -euo pipefail
 
-grades=$1
+read -ra grades <<<"$1"
 readme=$2
 shift 2
 work=$(mktemp -d)
@@ -21,7 +24,7 @@ entries=$(sed -n '/^## Entries/,/^## /p' "$readme" | tr '\n' ' ' | grep -o 'So `
 [[ $(wc -w <<<"$entries") -ge 10 ]] || fail "found no example entries in $readme"
 
 # Every message, written by the program itself.
-run() { "$grades" 2>&1 >"${1:-/dev/null}" || true; }
+run() { "${grades[@]}" 2>&1 >"${1:-/dev/null}" || true; }
 messages=$(
   run <<<"x"
   run <<<"7,5"
@@ -30,11 +33,11 @@ messages=$(
   run /dev/full <<<"7 8 5 6 6 6 9.5 8.5 4 7 6 5.999999 10 9 3.5 5 8 7.5 6.5 6"
   # At a terminal: the line is typed, and the input ends a moment later.
   for typed in x 7,5; do
-    { printf '%s\n' "$typed"; sleep 1; } | timeout 20 script -qec "$grades" /dev/null |
+    { printf '%s\n' "$typed"; sleep 1; } | timeout 20 script -qec "${grades[*]}" /dev/null |
       tr -d '\r' | grep '^Nota invalida' || true
   done
 )
-[[ $(wc -l <<<"$messages") -eq 7 ]] || fail "expected seven messages from $grades, got: $messages"
+[[ $(wc -l <<<"$messages") -eq 7 ]] || fail "expected seven messages from ${grades[*]}, got: $messages"
 
 # A message as a pattern: what varies matches any word.
 pattern_of() {

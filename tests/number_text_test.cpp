@@ -59,11 +59,13 @@ TEST(FixedText, WritesWhatPrintfWrites)
     EXPECT_EQ(fixed_text(3e38F).view(), "300000000549775575777803994281145270272.000000");
 }
 
-TEST(FixedText, WritesNotANumberWithItsSign)
+// The sign of a NaN depends on the processor that made it (inf + -inf is
+// negative on x86, positive on ARM), and means nothing: every one prints as
+// x86 users have always seen it.
+TEST(FixedText, WritesEveryNotANumberAsMinusNan)
 {
-    EXPECT_EQ(fixed_text(std::bit_cast<float>(0x7FC00000U)).view(), "nan");
-    EXPECT_EQ(fixed_text(std::bit_cast<float>(0xFFC00000U)).view(), "-nan");
-    EXPECT_EQ(fixed_text(std::bit_cast<float>(0x7F800001U)).view(), "nan");
+    for (std::uint32_t const bits : {0x7FC00000U, 0xFFC00000U, 0x7F800001U, 0xFFFFFFFFU})
+        EXPECT_EQ(fixed_text(std::bit_cast<float>(bits)).view(), "-nan") << "bits " << bits;
 }
 
 TEST(FixedText, AgreesWithPrintfOnRandomFloats)

@@ -31,7 +31,7 @@ int main(int argc, char **argv)
     }
     if (child == 0) {
         close(report);
-        execv(argv[2], argv + 2);
+        execvp(argv[2], argv + 2);
         perror("peak_runner: exec");
         _exit(127);
     }

@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -105,6 +106,55 @@ void pump(Pump pump, RunRequest const& request, ProgramRun& run)
     }
 }
 
+std::vector<std::string> split(std::string const& text, char separator)
+{
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        if (end > start)
+            words.push_back(text.substr(start, end - start));
+    if (start < text.size())
+        words.push_back(text.substr(start));
+    return words;
+}
+
+// The emulator and its arguments: GRADES_EMULATOR, words separated by
+// spaces, names one for a program built elsewhere (wine for grades.exe);
+// otherwise a cross build's own, separated by bars.
+std::vector<std::string> const& emulator_words()
+{
+    static std::vector<std::string> const words = [] {
+        char const* chosen = std::getenv("GRADES_EMULATOR");
+        if (chosen != nullptr && *chosen != '\0')
+            return split(chosen, ' ');
+#ifdef TEST_EMULATOR
+        return split(TEST_EMULATOR, '|');
+#else
+        return std::vector<std::string>{};
+#endif
+    }();
+    return words;
+}
+
+// Where the program writes CR LF line ends (GRADES_LINE_ENDING=crlf, for
+// Windows), each is read back as \n; a line feed without its carriage
+// return is left marked, so that the comparison shows it.
+std::string with_unix_line_ends(std::string const& text)
+{
+    char const* ending = std::getenv("GRADES_LINE_ENDING");
+    if (ending == nullptr || std::string(ending) != "crlf")
+        return text;
+    std::string converted;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] == '\r' && index + 1 < text.size() && text[index + 1] == '\n')
+            continue;
+        if (text[index] == '\n' && (index == 0 || text[index - 1] != '\r'))
+            converted += "<LF without CR>";
+        converted += text[index];
+    }
+    return converted;
+}
+
 } // namespace
 
 ProgramRun run_grades(RunRequest const& request)
@@ -155,12 +205,11 @@ ProgramRun run_grades(RunRequest const& request)
     }
 
     int report_pipe[2] = {-1, -1};
-    std::vector<char const*> command;
+    std::vector<char const*> command = {grades_executable()};
     if (request.measure_peak) {
         make_pipe(report_pipe);
-        command = {PEAK_RUNNER, "3"};
+        command = measured_grades_command();
     }
-    command.push_back(grades_executable());
     for (std::string const& argument : request.arguments)
         command.push_back(argument.c_str());
 
@@ -199,6 +248,8 @@ ProgramRun run_grades(RunRequest const& request)
         run.signal = WTERMSIG(status);
     if (request.measure_peak)
         run.peak_resident_kib = read_peak_report(report_pipe[0]);
+    run.output = with_unix_line_ends(run.output);
+    run.errors = with_unix_line_ends(run.errors);
     return run;
 }
 
@@ -214,27 +265,35 @@ long read_peak_report(int report)
     return std::stol(text);
 }
 
-void exec_under_test(std::vector<char const*> command)
+std::vector<char const*> under_emulator(std::vector<char const*> command)
 {
     std::vector<char const*> argv;
-#ifdef TEST_EMULATOR
-    // A CMake list: the emulator and its arguments, separated by semicolons.
-    static std::string const emulator = TEST_EMULATOR;
-    static std::vector<std::string> const words = [] {
-        std::vector<std::string> split;
-        std::size_t start = 0;
-        for (std::size_t end; (end = emulator.find(';', start)) != std::string::npos; start = end + 1)
-            split.push_back(emulator.substr(start, end - start));
-        split.push_back(emulator.substr(start));
-        return split;
-    }();
-    for (std::string const& word : words)
+    for (std::string const& word : emulator_words())
         argv.push_back(word.c_str());
-#endif
     argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
+bool emulated()
+{
+    return under_emulator({}).size() > 0;
+}
+
+void exec_under_test(std::vector<char const*> command)
+{
+    std::vector<char const*> argv = under_emulator(std::move(command));
     argv.push_back(nullptr);
-    ::execv(argv[0], const_cast<char* const*>(argv.data()));
+    ::execvp(argv[0], const_cast<char* const*>(argv.data()));
     ::_exit(127);
+}
+
+// peak_runner starts grades itself, so grades needs the emulator of its own.
+std::vector<char const*> measured_grades_command()
+{
+    std::vector<char const*> command = {PEAK_RUNNER, "3"};
+    for (char const* word : under_emulator({grades_executable()}))
+        command.push_back(word);
+    return command;
 }
 
 int memory_file(std::string const& text)

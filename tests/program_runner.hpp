@@ -46,9 +46,18 @@ ProgramRun run_grades(RunRequest const& request);
 // build of it named by the environment variable GRADES_EXECUTABLE.
 char const* grades_executable();
 
-// Replaces this process with command, started under the emulator that runs
-// the programs under test, if they need one.
+// command with the emulator that runs the programs under test before it, if
+// they need one.
+std::vector<char const*> under_emulator(std::vector<char const*> command);
+
+// Replaces this process with command, started under that emulator.
 [[noreturn]] void exec_under_test(std::vector<char const*> command);
+
+// The command that runs grades under peak_runner, reporting on descriptor 3.
+std::vector<char const*> measured_grades_command();
+
+// Whether the programs under test run under an emulator.
+bool emulated();
 
 // An in-memory file holding text, its offset at the start.
 int memory_file(std::string const& text);

@@ -195,10 +195,14 @@ TEST(RandomClasses, MatchIeeeBinary32Arithmetic)
             else
                 failed = failed + 1.0F;
         }
+        // Every step is stored before the next, as the program does: on x87
+        // a product left in a register keeps more than binary32 holds.
         volatile float const passed_share = passed / 10.0F;
         volatile float const failed_share = failed / 10.0F;
-        expected += "Aprovados=" + printed(passed_share * 100.0F) +
-                    " , Reprovados=" + printed(failed_share * 100.0F) + " \n";
+        volatile float const passed_percent = passed_share * 100.0F;
+        volatile float const failed_percent = failed_share * 100.0F;
+        expected +=
+            "Aprovados=" + printed(passed_percent) + " , Reprovados=" + printed(failed_percent) + " \n";
 
         ProgramRun const run = run_grades_on(grades_input(grades));
         ASSERT_EQ(run.output, expected) << grades_input(grades);

@@ -1,0 +1,87 @@
+# SPDX-License-Identifier: MIT
+# What is installed, and how it is packaged.
+
+include(GNUInstallDirs)
+
+if(WIN32)
+  # One grades.exe that needs no DLL, with the README, the licence and the
+  # manual page as text, in grades-VERSION-win64.zip.
+  install(TARGETS grades RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
+  find_program(GROFF_PROGRAM groff REQUIRED)
+  configure_file(doc/grades.1.in grades.1 @ONLY)
+  add_custom_command(OUTPUT grades.txt
+                     COMMAND ${GROFF_PROGRAM} -man -Tutf8 -P-cbou ${CMAKE_CURRENT_BINARY_DIR}/grades.1 > grades.txt
+                     DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/grades.1
+                     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  add_custom_target(documents ALL DEPENDS grades.txt)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/grades.txt DESTINATION .)
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME grades)
+  set(CPACK_SYSTEM_NAME win64)
+  set(CPACK_PACKAGE_VENDOR "The grades project")
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+
+  install(TARGETS grades RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The compilers' version strings in .comment are of no use at run time, and
+  # Debian removes them from what it ships; so does this install.
+  if(CMAKE_OBJCOPY)
+    install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/grades\" COMMAND_ERROR_IS_FATAL ANY)")
+  endif()
+
+  # The manual pages and the changelog carry the version from project(); they
+  # are installed compressed, as Debian and most distributions keep them. The
+  # English page is the default; the Brazilian Portuguese one is what
+  # `man -L pt_BR grades` shows.
+  configure_file(doc/grades.1.in grades.1 @ONLY)
+  configure_file(doc/grades.pt_BR.1.in grades.pt_BR.1 @ONLY)
+  configure_file(doc/changelog.in changelog @ONLY)
+  find_program(GZIP_PROGRAM gzip REQUIRED)
+  foreach(document grades.1 grades.pt_BR.1 changelog)
+    add_custom_command(OUTPUT ${document}.gz
+                       COMMAND ${GZIP_PROGRAM} -9 -n -c ${document} > ${document}.gz
+                       DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${document}
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endforeach()
+  add_custom_target(documents ALL DEPENDS grades.1.gz grades.pt_BR.1.gz changelog.gz)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/grades.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/grades.pt_BR.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/pt_BR/man1
+          RENAME grades.1.gz)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The package's exception to Debian's checks, with its reason: the static
+  # link, which lintian names by the kind of binary it sees (a static-pie
+  # binary looks to it like a shared library with no dependencies).
+  if(GRADES_STATIC AND NOT APPLE)
+    if(GRADES_HARDENED)
+      set(GRADES_STATIC_LINK_TAG shared-library-lacks-prerequisites)
+    else()
+      set(GRADES_STATIC_LINK_TAG statically-linked-binary)
+    endif()
+    configure_file(doc/lintian-overrides.in lintian-overrides @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME grades)
+  endif()
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGE_NAME grades)
+  set(CPACK_PACKAGE_VENDOR "The grades project")
+  set(CPACK_PACKAGE_CONTACT "The grades project <grades@example.org>")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "class averages and pass rates from typed grades")
+  set(CPACK_PACKAGE_DESCRIPTION "grades asks for two grades for each of the ten students of a class, prints
+  each student's average at once, and ends with the percentages of the class
+  that passed and failed. A student passes with an average of 6 or more.
+  Its texts are in Portuguese. Grades may be typed or come from a file or a
+  pipe, and results are computed in IEEE single precision on every platform.")
+  set(CPACK_DEBIAN_PACKAGE_SECTION education)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # Dependencies come from the binary itself, through dpkg-shlibdeps.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds grades for every other platform its users have, runs each one's
+# test suite, and checks that each writes the bytes that the x86-64 release
+# build writes for the same inputs (Windows with CR LF line ends):
+# - Linux on aarch64, s390x (big-endian) and ppc64le, built with Clang, and
+#   32-bit x86 with x87 arithmetic: the whole ctest suite under qemu-user;
+# - Windows x86-64, built with MinGW-w64: tests/check_windows.sh under wine.
+#
+# Needs the release build (build/release).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tests/comparison_inputs.sh
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+make_comparison_inputs "$work/inputs"
+comparison_results "$work/inputs" build/release/grades >"$work/results-x86-64"
+
+compare() { # name
+  if ! diff -u "$work/results-x86-64" "$work/results-$1"; then
+    echo "check_targets: $1 writes other bytes than x86-64" >&2
+    exit 1
+  fi
+}
+
+targets=(aarch64 s390x ppc64le i386-x87)
+for target in "${targets[@]}"; do
+  echo "== $target"
+  cmake --preset "$target" >/dev/null
+  cmake --build --preset "$target" >/dev/null
+  ctest --preset "$target" | tail -n 3
+  emulator=$(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' "build/$target/CMakeCache.txt" | tr ';' ' ')
+  read -ra emulator <<<"$emulator"
+  comparison_results "$work/inputs" "${emulator[@]}" "build/$target/grades" >"$work/results-$target"
+  compare "$target"
+done
+
+echo "== windows"
+tests/check_windows.sh
+export WINEPREFIX=$work/wine WINEDEBUG=-all
+mkdir "$WINEPREFIX"
+wineserver -p
+wineboot -i >/dev/null 2>&1 || true
+CRLF=1 comparison_results "$work/inputs" wine build/windows/grades.exe >"$work/results-windows"
+wineserver -k || true
+compare windows
+
+echo "check_targets: ${targets[*]} and windows pass their tests and write what x86-64 writes on $(ls "$work/inputs" | wc -l) inputs"

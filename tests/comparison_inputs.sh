@@ -1,0 +1,38 @@
+# SPDX-License-Identifier: MIT
+# Sourced by the scripts that check that builds write the same bytes.
+
+# Fills the folder $1 with inputs for the comparison: the run fuzzer's seeds,
+# and classes drawn from values where rounding, overflow and formatting are
+# hardest.
+make_comparison_inputs() {
+  local folder=$1 seed class grade
+  mkdir -p "$folder"
+  # The run fuzzer's seeds begin with two bytes that set up its streams.
+  for seed in tests/fuzz/corpus/run/*; do tail -c +3 "$seed" >"$folder/$(basename "$seed")"; done
+  local values=(0 -0 7 7.5 5.999999 5.9999999 6 3e38 -3e38 3.4028235e38 1e39 -1e39 1e-45 -1e-45 3e-39 1.5e-38
+    0.015625 0.1 12.345678 16777217 -2.5 100 9.99999 1e-7 0.0000005 123456789012345678901234567890)
+  RANDOM=20261222
+  for class in $(seq 1 60); do
+    for grade in $(seq 1 20); do
+      printf '%s\n' "${values[RANDOM % ${#values[@]}]}"
+    done >"$folder/class-$class"
+  done
+}
+
+# Runs the command that follows on each input in the folder $1 and prints,
+# for each, its exit status and digests of its output and its errors. With
+# CRLF=1 in the environment, CR LF line ends are read as line feeds.
+comparison_results() {
+  local folder=$1 input status
+  shift
+  for input in "$folder"/*; do
+    status=0
+    "$@" <"$input" >"$folder.out" 2>"$folder.err" || status=$?
+    if [[ ${CRLF:-0} == 1 ]]; then
+      sed -i 's/\r$//' "$folder.out" "$folder.err"
+    fi
+    printf '%s %s %s %s\n' "$(basename "$input")" "$status" \
+      "$(sha256sum <"$folder.out" | cut -c1-16)" "$(sha256sum <"$folder.err" | cut -c1-16)"
+  done
+  rm -f "$folder.out" "$folder.err"
+}
