@@ -119,6 +119,8 @@ void unread_input(std::size_t count)
         return;
     LARGE_INTEGER distance{};
     distance.QuadPart = -static_cast<LONGLONG>(count);
+    // A file that cannot be rewound is left where reading stopped, as a
+    // pipe is.
     static_cast<void>(::SetFilePointerEx(input, distance, nullptr, FILE_CURRENT));
 }
 
