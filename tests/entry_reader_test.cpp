@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -221,6 +223,29 @@ TEST_F(ReaderFixture, DropsTheRestOfALineUpToACarriageReturn)
     Entry const next = reader_->next_entry();
     EXPECT_EQ(next.kind, EntryKind::grade);
     EXPECT_EQ(next.grade, 3.0F);
+}
+
+// A pipe may hand the byte-order mark over in pieces; it is still skipped.
+TEST_F(ReaderFixture, SkipsAByteOrderMarkThatArrivesInPieces)
+{
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
+    ::close(ends[0]);
+    std::thread writer([output = ends[1]] {
+        for (std::string_view const piece : {"\xef", "\xbb",
+                                             "\xbf"
+                                             "7\n"}) {
+            EXPECT_EQ(::write(output, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::close(output);
+    });
+    EntryReader reader{nullptr, nullptr};
+    Entry const entry = reader.next_entry();
+    writer.join();
+    EXPECT_EQ(entry.kind, EntryKind::grade);
+    EXPECT_EQ(entry.grade, 7.0F);
 }
 
 TEST_F(ReaderFixture, ReportsAReadFailure)

@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     streams.output_is_terminal = (flags & 2U) != 0;
     streams.errors_is_terminal = (flags & 4U) != 0;
     streams.output_fails = (flags & 8U) != 0;
-    streams.largest_read = (flags >> 4U) * std::size_t{3};
+    streams.largest_read = flags >> 4U;
     streams.output_limit = data[1] * std::size_t{8};
     streams.input = {reinterpret_cast<char const*>(data) + 2, size - 2};
 
