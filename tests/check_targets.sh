@@ -5,7 +5,8 @@
 # build writes for the same inputs (Windows with CR LF line ends):
 # - Linux on aarch64, s390x (big-endian) and ppc64le, built with Clang, and
 #   32-bit x86 with x87 arithmetic: the whole ctest suite under qemu-user;
-# - Windows x86-64, built with MinGW-w64: tests/check_windows.sh under wine.
+# - Windows x86-64, built with MinGW-w64: tests/check_windows.sh, which
+#   makes the same comparison, under wine.
 #
 # Needs the release build (build/release).
 set -euo pipefail
@@ -38,12 +39,5 @@ done
 
 echo "== windows"
 tests/check_windows.sh
-export WINEPREFIX=$work/wine WINEDEBUG=-all
-mkdir "$WINEPREFIX"
-wineserver -p
-wineboot -i >/dev/null 2>&1 || true
-CRLF=1 comparison_results "$work/inputs" wine build/windows/grades.exe >"$work/results-windows"
-wineserver -k || true
-compare windows
 
 echo "check_targets: ${targets[*]} and windows pass their tests and write what x86-64 writes on $(ls "$work/inputs" | wc -l) inputs"

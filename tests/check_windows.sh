@@ -7,6 +7,8 @@
 # - failures carry Windows' own reason texts, with status 1;
 # - at wine's console a typo is shown on a line of its own and asked for
 #   again, and the corrected class ends with the report and status 0;
+# - it writes what the x86-64 release build writes, with CR LF line ends, on
+#   the inputs of tests/comparison_inputs.sh;
 # - the ZIP package holds grades.exe, the README, the licence and the manual
 #   page as text.
 #
@@ -14,6 +16,7 @@
 # and wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tests/comparison_inputs.sh
 fail() { echo "check_windows: $*" >&2; exit 1; }
 
 cmake --preset windows >/dev/null
@@ -32,13 +35,22 @@ work=$(mktemp -d)
 export WINEPREFIX=$work/wine WINEDEBUG=-all
 mkdir "$WINEPREFIX"
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
-# The first run sets up the prefix; one wine server then serves all the runs,
-# each of which starts in a fraction of a second instead of seconds.
-wineserver -p
+# The prefix is set up first, and everything that starts for it finished,
+# so that nothing of that can get in the way of a run; then one wine server
+# serves all the runs, each of which starts in a fraction of a second
+# instead of seconds.
 wineboot -i >/dev/null 2>&1 || true
+wineserver -w
+wineserver -p
 
 GRADES_EXECUTABLE=$exe GRADES_EMULATOR=wine GRADES_LINE_ENDING=crlf build/release/tests/program_tests \
   --gtest_brief=1 --gtest_filter='Classes/*:Layouts/*:Failures/*:Arguments.*:RandomClasses.*:SeekableInput.*'
+
+# The same bytes as x86-64, but for the line ends.
+make_comparison_inputs "$work/inputs"
+comparison_results "$work/inputs" build/release/grades >"$work/results-x86-64"
+CRLF=1 comparison_results "$work/inputs" wine "$exe" >"$work/results-windows"
+diff -u "$work/results-x86-64" "$work/results-windows" || fail "grades.exe writes other bytes than x86-64"
 
 # Failures, with the reasons Windows gives.
 status=0
@@ -77,4 +89,4 @@ contents=$(cmake -E tar tf "$zip")
 for file in grades.exe README.md LICENSE grades.txt; do
   grep -q "/$file\$" <<<"$contents" || fail "the package leaves out $file"
 done
-echo "check_windows: grades.exe needs only $dlls; pipes, failures, the console and $(basename "$zip") checked"
+echo "check_windows: grades.exe needs only $dlls; pipes, $(ls "$work/inputs" | wc -l) inputs against x86-64, failures, the console and $(basename "$zip") checked"

@@ -25,9 +25,16 @@ make_comparison_inputs() {
 comparison_results() {
   local folder=$1 input status
   shift
+  local attempt
   for input in "$folder"/*; do
-    status=0
-    "$@" <"$input" >"$folder.out" 2>"$folder.err" || status=$?
+    # grades writes at least its first prompt or a message; a run that wrote
+    # nothing at all never started, which happens now and then to a program
+    # under wine on a loaded machine, and is tried again.
+    for attempt in 1 2 3; do
+      status=0
+      "$@" <"$input" >"$folder.out" 2>"$folder.err" || status=$?
+      [[ -s $folder.out || -s $folder.err ]] && break
+    done
     if [[ ${CRLF:-0} == 1 ]]; then
       sed -i 's/\r$//' "$folder.out" "$folder.err"
     fi

@@ -51,15 +51,21 @@ struct Pump {
     int errors = -1;
 };
 
-void pump(Pump pump, RunRequest const& request, ProgramRun& run)
+// Until the child has closed its ends of the pipes, or has ended: wine hands
+// a program's standard streams on to helper processes of its own, which keep
+// the pipes open after the program has gone. Returns whether the child was
+// reaped, with its status.
+bool pump(Pump pump, RunRequest const& request, ProgramRun& run, pid_t child, int& status)
 {
     std::string pending = request.input;
     std::size_t written = 0;
     bool more = static_cast<bool>(request.more_input);
     std::string chunk;
     char buffer[65536];
+    bool ended = false;
+    int idle_ticks = 0;
 
-    while (pump.input >= 0 || pump.output >= 0 || pump.errors >= 0) {
+    while ((pump.input >= 0 || pump.output >= 0 || pump.errors >= 0) && !(ended && idle_ticks > 0)) {
         if (pump.input >= 0 && written == pending.size()) {
             pending.clear();
             written = 0;
@@ -71,11 +77,19 @@ void pump(Pump pump, RunRequest const& request, ProgramRun& run)
             }
         }
         pollfd ready[3] = {{pump.input, POLLOUT, 0}, {pump.output, POLLIN, 0}, {pump.errors, POLLIN, 0}};
-        // A generous limit only so that a hung program fails the test rather
-        // than the whole suite.
-        int const count = ::poll(ready, 3, 120'000);
-        if (count == 0)
-            throw std::runtime_error("grades produced nothing for two minutes");
+        int const count = ::poll(ready, 3, 100);
+        if (count == 0) {
+            // A generous limit only so that a hung program fails the test
+            // rather than the whole suite.
+            if (++idle_ticks > 1200)
+                throw std::runtime_error("grades produced nothing for two minutes");
+            if (!ended && ::waitpid(child, &status, WNOHANG) == child) {
+                ended = true;
+                idle_ticks = 0; // one more look at the pipes, for what it wrote last
+            }
+            continue;
+        }
+        idle_ticks = 0;
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -104,6 +118,10 @@ void pump(Pump pump, RunRequest const& request, ProgramRun& run)
             }
         }
     }
+    for (int descriptor : {pump.input, pump.output, pump.errors})
+        if (descriptor >= 0)
+            ::close(descriptor);
+    return ended;
 }
 
 std::vector<std::string> split(std::string const& text, char separator)
@@ -235,12 +253,12 @@ ProgramRun run_grades(RunRequest const& request)
         ::close(child_output);
 
     ProgramRun run;
-    pump({input_pipe[1], output_pipe[0], error_pipe[0]}, request, run);
-
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            fail("waitpid");
+    if (!pump({input_pipe[1], output_pipe[0], error_pipe[0]}, request, run, child, status)) {
+        while (::waitpid(child, &status, 0) < 0) {
+            if (errno != EINTR)
+                fail("waitpid");
+        }
     }
     if (WIFEXITED(status))
         run.exit_status = WEXITSTATUS(status);

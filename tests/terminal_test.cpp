@@ -372,10 +372,19 @@ TEST_F(TerminalSession, AddsNoEmptyLineWhenOutputGoesElsewhere)
     start(setup);
     type("x\n");
     expect_screen("x\nNota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\n");
+    // The prompt asked again is written once what was typed ahead is
+    // dropped; only then is Ctrl-D sure to be read.
+    std::string const prompts = prompt(0, 1) + prompt(0, 1);
+    std::string output;
+    char buffer[256];
+    for (ssize_t count;
+         output.size() < prompts.size() && (count = ::read(output_, buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(count));
+    EXPECT_EQ(output, prompts);
     type("\x04");
     expect_screen("Entrada terminou antes da nota do aluno 0 (p1).\n");
     EXPECT_EQ(exit_status(), 1);
-    EXPECT_EQ(drain(output_), prompt(0, 1) + prompt(0, 1));
+    EXPECT_EQ(drain(output_), "");
 }
 
 // Errors redirected: their bytes are exactly the message, whatever the
