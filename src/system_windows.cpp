@@ -4,6 +4,7 @@
 #include "system.hpp"
 
 #include <array>
+#include <optional>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -25,10 +26,19 @@ HANDLE handle(Stream stream)
     return ::GetStdHandle(STD_ERROR_HANDLE);
 }
 
-bool is_console(HANDLE stream_handle)
+// The console's mode, when the stream is the console: a character device
+// that answers GetConsoleMode (NUL is a character device too).
+std::optional<DWORD> console_mode(HANDLE stream_handle)
 {
     DWORD mode = 0;
-    return ::GetFileType(stream_handle) == FILE_TYPE_CHAR && ::GetConsoleMode(stream_handle, &mode) != 0;
+    if (::GetFileType(stream_handle) != FILE_TYPE_CHAR || ::GetConsoleMode(stream_handle, &mode) == 0)
+        return std::nullopt;
+    return mode;
+}
+
+bool is_console(HANDLE stream_handle)
+{
+    return console_mode(stream_handle).has_value();
 }
 
 Error write_bytes(HANDLE stream_handle, char const* bytes, std::size_t count)
@@ -91,11 +101,10 @@ bool is_terminal(Stream stream)
 
 InputTerminal input_terminal()
 {
-    DWORD mode = 0;
-    HANDLE const input = handle(Stream::input);
-    if (::GetFileType(input) != FILE_TYPE_CHAR || ::GetConsoleMode(input, &mode) == 0)
+    std::optional<DWORD> const mode = console_mode(handle(Stream::input));
+    if (!mode)
         return {};
-    return {true, (mode & ENABLE_ECHO_INPUT) != 0};
+    return {true, (*mode & ENABLE_ECHO_INPUT) != 0};
 }
 
 // The console shows what was typed ahead only once it is read, so its echo

@@ -16,7 +16,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -57,10 +56,7 @@ long emulated_floor_kib()
         pid_t const child = ::fork();
         if (child == 0) {
             ::dup2(report[1], 3);
-            std::vector<char const*> command = {PEAK_RUNNER, "3"};
-            for (char const* word : under_emulator({FLOOR_PROGRAM}))
-                command.push_back(word);
-            exec_under_test(command);
+            exec_under_test(measured_command(FLOOR_PROGRAM));
         }
         ::close(report[1]);
         long const peak = read_peak_report(report[0]);
@@ -168,7 +164,7 @@ TEST(BoundedMemory, HugeLineDroppedAtATerminal)
     ASSERT_GE(child, 0) << std::strerror(errno);
     if (child == 0) {
         ::dup2(report[1], 3);
-        exec_under_test(measured_grades_command());
+        exec_under_test(measured_command(grades_executable()));
     }
     ::close(report[1]);
 

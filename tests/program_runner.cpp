@@ -226,7 +226,7 @@ ProgramRun run_grades(RunRequest const& request)
     std::vector<char const*> command = {grades_executable()};
     if (request.measure_peak) {
         make_pipe(report_pipe);
-        command = measured_grades_command();
+        command = measured_command(grades_executable());
     }
     for (std::string const& argument : request.arguments)
         command.push_back(argument.c_str());
@@ -294,7 +294,7 @@ std::vector<char const*> under_emulator(std::vector<char const*> command)
 
 bool emulated()
 {
-    return under_emulator({}).size() > 0;
+    return !emulator_words().empty();
 }
 
 void exec_under_test(std::vector<char const*> command)
@@ -305,11 +305,12 @@ void exec_under_test(std::vector<char const*> command)
     ::_exit(127);
 }
 
-// peak_runner starts grades itself, so grades needs the emulator of its own.
-std::vector<char const*> measured_grades_command()
+// peak_runner starts the program itself, so the program needs the emulator
+// of its own.
+std::vector<char const*> measured_command(char const* program)
 {
     std::vector<char const*> command = {PEAK_RUNNER, "3"};
-    for (char const* word : under_emulator({grades_executable()}))
+    for (char const* word : under_emulator({program}))
         command.push_back(word);
     return command;
 }

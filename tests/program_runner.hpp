@@ -53,8 +53,8 @@ std::vector<char const*> under_emulator(std::vector<char const*> command);
 // Replaces this process with command, started under that emulator.
 [[noreturn]] void exec_under_test(std::vector<char const*> command);
 
-// The command that runs grades under peak_runner, reporting on descriptor 3.
-std::vector<char const*> measured_grades_command();
+// The command that runs program under peak_runner, reporting on descriptor 3.
+std::vector<char const*> measured_command(char const* program);
 
 // Whether the programs under test run under an emulator.
 bool emulated();

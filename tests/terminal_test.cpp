@@ -143,12 +143,13 @@ class TerminalSession : public testing::Test {
         ASSERT_EQ(::write(terminal_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 
-    // Everything on a redirected stream, once the program has closed it.
-    static std::string drain(int descriptor)
+    // What comes on a redirected stream: at least `wanted` bytes, or by
+    // default everything, once the program has closed it.
+    static std::string drain(int descriptor, std::size_t wanted = std::string::npos)
     {
         std::string text;
         char buffer[4096];
-        for (ssize_t count; (count = ::read(descriptor, buffer, sizeof buffer)) > 0;)
+        for (ssize_t count; text.size() < wanted && (count = ::read(descriptor, buffer, sizeof buffer)) > 0;)
             text.append(buffer, static_cast<std::size_t>(count));
         return text;
     }
@@ -375,12 +376,7 @@ TEST_F(TerminalSession, AddsNoEmptyLineWhenOutputGoesElsewhere)
     // The prompt asked again is written once what was typed ahead is
     // dropped; only then is Ctrl-D sure to be read.
     std::string const prompts = prompt(0, 1) + prompt(0, 1);
-    std::string output;
-    char buffer[256];
-    for (ssize_t count;
-         output.size() < prompts.size() && (count = ::read(output_, buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(count));
-    EXPECT_EQ(output, prompts);
+    EXPECT_EQ(drain(output_, prompts.size()), prompts);
     type("\x04");
     expect_screen("Entrada terminou antes da nota do aluno 0 (p1).\n");
     EXPECT_EQ(exit_status(), 1);
