@@ -6,18 +6,21 @@
 #include <algorithm>
 #include <cstring>
 
-bool Output::flush()
+os::Error Output::flush()
 {
     std::string_view const pending{buffer_.data(), used_};
     used_ = 0;
-    if (error_ != 0)
-        return false;
-    if (pending.empty())
-        return true;
-    error_ = os::write_all(stream_, pending);
+    if (error_ != 0 || pending.empty())
+        return error_;
+    // Where the terminal's echo left the cursor behind what was typed, what
+    // comes next starts on a line of its own.
+    if (screen_ != nullptr && screen_->echo_left_line_open() && os::is_terminal(stream_))
+        error_ = os::write_all(stream_, "\n");
+    if (error_ == 0)
+        error_ = os::write_all(stream_, pending);
     if (error_ == 0 && screen_ != nullptr)
         screen_->output_shown(pending.back() != '\n');
-    return error_ == 0;
+    return error_;
 }
 
 // The buffer is filled only up to its end and emptied by every flush, failed
@@ -25,7 +28,7 @@ bool Output::flush()
 void Output::put(std::string_view text)
 {
     while (!text.empty()) {
-        if (used_ == buffer_.size() && !flush())
+        if (used_ == buffer_.size() && flush() != 0)
             return;
         std::size_t const count = std::min(buffer_.size() - used_, text.size());
         std::memcpy(buffer_.data() + used_, text.data(), count);
@@ -47,21 +50,4 @@ void Output::put(std::int64_t number)
 void Output::put(float number)
 {
     put(fixed_text(number).view());
-}
-
-void Output::put(EscapedBytes escaped)
-{
-    constexpr std::string_view hex_digits = "0123456789abcdef";
-    for (char const character : escaped.bytes) {
-        auto const byte = static_cast<unsigned char>(character);
-        if (character == '\\' || character == '"') {
-            char const code[] = {'\\', character};
-            put(std::string_view{code, sizeof code});
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            put(character);
-        } else {
-            char const code[] = {'\\', 'x', hex_digits[byte >> 4U], hex_digits[byte & 0xFU]};
-            put(std::string_view{code, sizeof code});
-        }
-    }
 }

@@ -10,16 +10,17 @@
 
 namespace {
 
-// Sixteen bytes at a time, in the vector registers of the target where it has
-// them (GCC and Clang lower the same code to scalar operations elsewhere):
-// white space can run to hundreds of megabytes, and skipping it must keep up
-// with the pipe it comes from.
+// White space is skipped in blocks of 64 bytes, in the vector registers of
+// the target where it has them (GCC and Clang lower the same code to scalar
+// operations elsewhere): white space can run to hundreds of megabytes, and
+// skipping it must keep up with the pipe it comes from.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 constexpr std::size_t BLOCK_SIZE = 4 * sizeof(Bytes16);
 
-// Whether the block is all entry spaces; if it is, its line feeds are added
-// to line_feeds.
-bool block_is_space(char const* bytes, std::int64_t& line_feeds)
+// Whether the block is all entry spaces other than carriage returns, whose
+// line ends depend on the byte after them; if it is, its line feeds are
+// added to line_feeds.
+bool block_is_plain_space(char const* bytes, std::int64_t& line_feeds)
 {
     Bytes16 all_space = ~Bytes16{};
     Bytes16 feeds{}; // at most 4 in each lane
@@ -28,7 +29,7 @@ bool block_is_space(char const* bytes, std::int64_t& line_feeds)
         std::memcpy(&lanes, bytes + offset, sizeof lanes);
         Bytes16 const from_tab = lanes - static_cast<unsigned char>('\t');
         all_space &=
-            reinterpret_cast<Bytes16>((lanes == ' ') | (from_tab <= static_cast<unsigned char>('\r' - '\t')));
+            reinterpret_cast<Bytes16>((lanes == ' ') | (from_tab <= static_cast<unsigned char>('\f' - '\t')));
         feeds -= reinterpret_cast<Bytes16>(lanes == '\n');
     }
     std::uint64_t halves[2];
@@ -49,6 +50,9 @@ constexpr bool is_line_end(char character)
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
+// What Ctrl-D sends in raw mode.
+constexpr char END_OF_TRANSMISSION = '\x04';
+
 constexpr bool is_digit(char character)
 {
     return character >= '0' && character <= '9';
@@ -68,14 +72,30 @@ constexpr int EXPONENT_CEILING = 1'000'000;
 
 } // namespace
 
-SpaceRun leading_space(std::string_view bytes)
+SpaceRun leading_space(std::string_view bytes, LineCounter lines)
 {
-    SpaceRun run;
-    while (bytes.size() - run.length >= BLOCK_SIZE &&
-           block_is_space(bytes.data() + run.length, run.line_feeds))
-        run.length += BLOCK_SIZE;
-    for (; run.length < bytes.size() && is_entry_space(bytes[run.length]); ++run.length)
-        run.line_feeds += bytes[run.length] == '\n' ? 1 : 0;
+    SpaceRun run{0, lines};
+    while (run.length < bytes.size()) {
+        std::int64_t line_feeds = 0;
+        if (bytes.size() - run.length >= BLOCK_SIZE &&
+            block_is_plain_space(bytes.data() + run.length, line_feeds)) {
+            // A line feed that begins the block ends no line of its own
+            // after a carriage return.
+            run.lines.line_ends +=
+                line_feeds - (run.lines.after_carriage_return && bytes[run.length] == '\n' ? 1 : 0);
+            run.lines.after_carriage_return = false;
+            run.length += BLOCK_SIZE;
+            continue;
+        }
+        // A block with a carriage return or the end of the run in it, or
+        // the last bytes: one at a time, to the end of the block.
+        std::size_t const block_end = std::min(bytes.size(), run.length + BLOCK_SIZE);
+        for (; run.length < block_end; ++run.length) {
+            if (!is_entry_space(bytes[run.length]))
+                return run;
+            run.lines.take(bytes[run.length]);
+        }
+    }
     return run;
 }
 
@@ -157,17 +177,23 @@ Entry EntryReader::next_entry()
 {
     if (!started_) {
         started_ = true;
-        skip_byte_order_mark();
+        if (!skip_byte_order_mark())
+            return {EntryKind::utf16_input, 0.0F, {}, 0, 0};
     }
     if (std::optional<Entry> const stop = skip_to_entry())
         return *stop;
 
-    std::int64_t const line = line_;
+    std::int64_t const line = lines_.line_ends + 1;
     std::size_t length = 0;
     for (;;) {
         while (begin_ < end_ && length <= MAX_ENTRY_LENGTH && !is_entry_space(input_[begin_]))
             entry_[length++] = input_[begin_++];
-        if (begin_ < end_ || length > MAX_ENTRY_LENGTH)
+        // An entry too long to be a grade is still one entry: its first
+        // bytes are kept, the rest passes by.
+        if (length > MAX_ENTRY_LENGTH)
+            begin_ = static_cast<std::size_t>(
+                std::find_if(input_.data() + begin_, input_.data() + end_, is_entry_space) - input_.data());
+        if (begin_ < end_ || line_cut_short_)
             break;
         if (!refill()) {
             if (state_ != State::ended)
@@ -176,45 +202,64 @@ Entry EntryReader::next_entry()
         }
     }
     line_has_entry_ = true;
-    after_carriage_return_ = false;
+    at_line_start_ = false;
+    lines_.after_carriage_return = false;
 
     std::string_view const text{entry_.data(), length};
     if (auto const grade = parse_grade(text))
         return {EntryKind::grade, *grade, text, line, 0};
-    return {EntryKind::invalid, 0.0F, text, line, 0};
+    return {EntryKind::invalid, 0.0F, text, terminal_.is_terminal ? 0 : line + lines_before_start(), 0};
 }
 
-// Editors on Windows often begin a UTF-8 file with a byte-order mark.
-void EntryReader::skip_byte_order_mark()
+// Editors on Windows often begin a UTF-8 file with a byte-order mark, which
+// is skipped. A file saved as UTF-16 begins with one too, and its grades
+// cannot be read: false then.
+bool EntryReader::skip_byte_order_mark()
 {
-    while (buffered().size() < BYTE_ORDER_MARK.size() && BYTE_ORDER_MARK.starts_with(buffered()) &&
-           read_more()) {
+    constexpr std::string_view utf16_marks[] = {"\xFF\xFE", "\xFE\xFF"};
+    auto const may_become_a_mark = [this, &utf16_marks] {
+        std::string_view const start = buffered();
+        return start.size() < BYTE_ORDER_MARK.size() &&
+               (BYTE_ORDER_MARK.starts_with(start) || utf16_marks[0].starts_with(start) ||
+                utf16_marks[1].starts_with(start));
+    };
+    while (may_become_a_mark() && read_more()) {
     }
-    if (buffered().starts_with(BYTE_ORDER_MARK))
+    std::string_view const start = buffered();
+    if (start.starts_with(BYTE_ORDER_MARK))
         begin_ += BYTE_ORDER_MARK.size();
+    return !start.starts_with(utf16_marks[0]) && !start.starts_with(utf16_marks[1]);
 }
 
 // Skips white space up to the next entry. At a terminal a line with nothing
 // else on it stops there, so that the prompt can be asked again: a person who
 // pressed Enter alone would otherwise face a screen with no prompt on it.
+// In raw mode, Ctrl-D on a line with nothing typed on it ends the input, as
+// the terminal itself makes it do in canonical mode.
 std::optional<Entry> EntryReader::skip_to_entry()
 {
     for (;;) {
         if (terminal_.is_terminal) {
             while (begin_ < end_ && is_entry_space(input_[begin_])) {
                 char const byte = input_[begin_++];
-                bool const ends_crlf = byte == '\n' && after_carriage_return_;
-                after_carriage_return_ = byte == '\r';
-                if (!is_line_end(byte) || ends_crlf)
+                std::int64_t const line_ends = lines_.line_ends;
+                lines_.take(byte);
+                at_line_start_ = is_line_end(byte);
+                if (lines_.line_ends == line_ends)
                     continue;
                 if (!line_has_entry_)
-                    return Entry{EntryKind::blank_line, 0.0F, {}, line_, 0};
+                    return Entry{EntryKind::blank_line, 0.0F, {}, 0, 0};
                 line_has_entry_ = false;
             }
+            if (begin_ < end_ && input_[begin_] == END_OF_TRANSMISSION && !terminal_.canonical &&
+                at_line_start_) {
+                state_ = State::ended;
+                return entry_for_state();
+            }
         } else {
-            SpaceRun const space = leading_space(buffered());
+            SpaceRun const space = leading_space(buffered(), lines_);
             begin_ += space.length;
-            line_ += space.line_feeds;
+            lines_ = space.lines;
         }
         if (begin_ < end_)
             return std::nullopt;
@@ -223,28 +268,89 @@ std::optional<Entry> EntryReader::skip_to_entry()
     }
 }
 
-void EntryReader::discard_pending()
+bool EntryReader::discard_pending()
 {
-    if (begin_ == end_ || !is_line_end(input_[begin_]))
-        discard_line();
-    after_carriage_return_ = end_ > 0 && input_[end_ - 1] == '\r';
-    begin_ = end_;
-    os::discard_typed_input();
+    discard_line();
+    bool dropped = begin_ < end_;
+    begin_ = 0;
+    end_ = 0;
+    if (terminal_.is_terminal)
+        dropped = drop_arriving_input() || dropped;
     line_has_entry_ = false;
+    at_line_start_ = true;
+    line_cut_short_ = false;
+    return dropped;
 }
 
-// A line ends at a line feed, or at the carriage return that Enter sends on
-// a terminal in raw mode.
+// Drops the rest of the current line, up to the line feed or carriage return
+// that ends it, and the line feed of a CR LF. In raw mode its end may still
+// be on its way, and is waited for.
 void EntryReader::discard_line()
 {
-    do {
+    for (;;) {
         auto const* const line_end = std::find_if(input_.data() + begin_, input_.data() + end_, is_line_end);
         begin_ = static_cast<std::size_t>(line_end - input_.data());
         if (begin_ < end_) {
-            ++begin_;
+            lines_.take(input_[begin_++]);
+            if (lines_.after_carriage_return && begin_ < end_ && input_[begin_] == '\n')
+                lines_.take(input_[begin_++]);
             return;
         }
-    } while (refill());
+        if (reads_whole_lines() || !refill())
+            return;
+    }
+}
+
+// Until the terminal has been quiet for a while; whether anything came.
+bool EntryReader::drop_arriving_input()
+{
+    bool dropped = false;
+    for (;;) {
+        os::DroppedInput const arrived =
+            os::drop_arriving_input(QUIET_MILLISECONDS, input_.data(), input_.size());
+        if (!arrived.arrived)
+            break;
+        std::string_view bytes{input_.data(), arrived.count};
+        // The line feed of a CR LF whose carriage return ended the typo's
+        // line is part of that line.
+        if (lines_.after_carriage_return && bytes.starts_with('\n'))
+            bytes.remove_prefix(1);
+        if (arrived.count != 0)
+            lines_.after_carriage_return = input_[arrived.count - 1] == '\r';
+        // Nothing to see is Ctrl-D, or keys that the system dropped unseen.
+        dropped = dropped || !bytes.empty() || arrived.count == 0;
+        if (screen_ != nullptr && echoes())
+            screen_->input_echoed(terminal_, bytes);
+    }
+    // What no read could see yet: a line still being typed.
+    os::discard_typed_input();
+    return dropped;
+}
+
+// The line ends in a file on standard input before the point where this run
+// began to read it: another run may have read the start of the same file.
+std::int64_t EntryReader::lines_before_start()
+{
+    if (lines_before_start_)
+        return *lines_before_start_;
+    LineCounter lines;
+    std::optional<std::uint64_t> const position = os::input_position();
+    if (position && *position > bytes_read_) {
+        std::uint64_t const start = *position - bytes_read_;
+        std::array<char, 4096> chunk; // only the bytes read are looked at
+        for (std::uint64_t offset = 0; offset < start;) {
+            os::ReadResult const read = os::read_input_at(
+                offset, chunk.data(),
+                static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), start - offset)));
+            if (read.error != 0 || read.count == 0)
+                break;
+            for (std::size_t index = 0; index < read.count; ++index)
+                lines.take(chunk[index]);
+            offset += read.count;
+        }
+    }
+    lines_before_start_ = lines.line_ends;
+    return lines.line_ends;
 }
 
 void EntryReader::give_back_unread() const
@@ -268,11 +374,13 @@ bool EntryReader::read_more()
     // Lines typed ahead were echoed before the prompt that is about to be
     // written; lines still to come will be echoed after it.
     bool const typed_ahead =
-        terminal_.echoes && tied_output_ != nullptr && tied_output_->has_pending() && os::input_waiting();
-    if (tied_output_ != nullptr && !tied_output_->flush()) {
-        state_ = State::write_failed;
-        error_ = tied_output_->error();
-        return false;
+        echoes() && tied_output_ != nullptr && tied_output_->has_pending() && os::input_waiting();
+    if (tied_output_ != nullptr) {
+        if (os::Error const error = tied_output_->flush(); error != 0) {
+            state_ = State::write_failed;
+            error_ = error;
+            return false;
+        }
     }
     os::ReadResult const read = os::read_input(input_.data() + end_, input_.size() - end_);
     if (read.error != 0) {
@@ -284,9 +392,18 @@ bool EntryReader::read_more()
         state_ = State::ended;
         return false;
     }
+    std::string_view const bytes{input_.data() + end_, read.count};
     end_ += read.count;
-    if (terminal_.echoes && !typed_ahead && screen_ != nullptr)
-        screen_->input_echoed(input_[end_ - 1] != '\n');
+    bytes_read_ += read.count;
+    // After a Ctrl-D in the middle of a line, what is typed next begins a
+    // line of its own.
+    if (line_cut_short_) {
+        line_has_entry_ = false;
+        at_line_start_ = true;
+    }
+    line_cut_short_ = reads_whole_lines() && !is_line_end(bytes.back());
+    if (echoes() && !typed_ahead && screen_ != nullptr)
+        screen_->input_echoed(terminal_, bytes);
     return true;
 }
 
@@ -294,12 +411,12 @@ Entry EntryReader::entry_for_state() const
 {
     switch (state_) {
     case State::read_failed:
-        return {EntryKind::read_failed, 0.0F, {}, line_, error_};
+        return {EntryKind::read_failed, 0.0F, {}, 0, error_};
     case State::write_failed:
-        return {EntryKind::write_failed, 0.0F, {}, line_, error_};
+        return {EntryKind::write_failed, 0.0F, {}, 0, error_};
     case State::open:
     case State::ended:
         break;
     }
-    return {EntryKind::end_of_input, 0.0F, {}, line_, 0};
+    return {EntryKind::end_of_input, 0.0F, {}, 0, 0};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console_output.hpp"
+#include "screen.hpp"
 #include "system.hpp"
 
 #include <array>
@@ -16,11 +17,17 @@
 // A longer entry cannot be a grade anyone meant to type.
 inline constexpr std::size_t MAX_ENTRY_LENGTH = 4096;
 
+// How long the terminal must have been quiet after a typo before the grade
+// is asked for again: a paste, or a burst of typing, can reach the program in
+// pieces some way apart, and none of it may answer the prompt asked again.
+inline constexpr int QUIET_MILLISECONDS = 500;
+
 enum class EntryKind {
     grade,        // a valid entry, read into `grade`
     invalid,      // not a plain decimal number; `text` is what was typed
     blank_line,   // at a terminal, a line with nothing on it but white space
     end_of_input, // the input ended before an entry began
+    utf16_input,  // the input begins with a UTF-16 byte-order mark
     read_failed,  // reading failed with `error`
     write_failed, // the tied output could not be written, with `error`
 };
@@ -30,8 +37,9 @@ struct Entry {
     float grade = 0.0F;
     // The entry as read: all of it, or MAX_ENTRY_LENGTH + 1 bytes of a longer one.
     std::string_view text;
-    // The line of the input on which the entry begins, counted from 1 at
-    // each line feed.
+    // The line on which the entry begins, counted from 1 at the start of
+    // the file: a line ends at a line feed, at a carriage return, or at both
+    // together. Known for invalid entries that do not come from a terminal.
     std::int64_t line = 0;
     os::Error error = 0;
 };
@@ -42,12 +50,25 @@ struct Entry {
     return character == ' ' || (character >= '\t' && character <= '\r');
 }
 
-struct SpaceRun {
-    std::size_t length = 0;      // entry spaces at the start of the bytes
-    std::int64_t line_feeds = 0; // how many of them are line feeds
+// Counts the lines that bytes end, one byte at a time.
+struct LineCounter {
+    std::int64_t line_ends = 0;
+    bool after_carriage_return = false;
+
+    void take(char byte)
+    {
+        line_ends += byte == '\r' || (byte == '\n' && !after_carriage_return) ? 1 : 0;
+        after_carriage_return = byte == '\r';
+    }
 };
 
-[[nodiscard]] SpaceRun leading_space(std::string_view bytes);
+struct SpaceRun {
+    std::size_t length = 0; // entry spaces at the start of the bytes
+    LineCounter lines;      // the line ends among them
+};
+
+// The run of white space at the start of bytes; lines counts on from `lines`.
+[[nodiscard]] SpaceRun leading_space(std::string_view bytes, LineCounter lines = {});
 
 // The nearest binary32 value of a plain decimal number (optional sign,
 // digits with an optional point and fraction, optional exponent), exactly as
@@ -71,9 +92,12 @@ class EntryReader {
     [[nodiscard]] bool at_terminal() const { return terminal_.is_terminal; }
 
     // After a typo at a terminal: drops the rest of its line, waiting for the
-    // line's end if it has not been typed yet, and everything typed ahead, so
-    // that the next entry read is the one typed after the typo was shown.
-    void discard_pending();
+    // line's end if it has not been typed yet, then everything typed ahead
+    // and whatever else arrives until the terminal has been quiet for
+    // QUIET_MILLISECONDS, so that the next entry read is one typed after the
+    // grade was asked for again. Returns whether anything was dropped
+    // besides the rest of the typo's own line.
+    [[nodiscard]] bool discard_pending();
 
     // Leaves a file that the input comes from just past the last entry read.
     void give_back_unread() const;
@@ -82,12 +106,21 @@ class EntryReader {
     enum class State { open, ended, read_failed, write_failed };
 
     [[nodiscard]] std::optional<Entry> skip_to_entry();
-    void skip_byte_order_mark();
+    [[nodiscard]] bool skip_byte_order_mark();
     void discard_line();
+    [[nodiscard]] bool drop_arriving_input();
+    [[nodiscard]] std::int64_t lines_before_start();
     [[nodiscard]] bool refill();
     [[nodiscard]] bool read_more();
     [[nodiscard]] Entry entry_for_state() const;
     [[nodiscard]] std::string_view buffered() const { return {input_.data() + begin_, end_ - begin_}; }
+    [[nodiscard]] bool echoes() const
+    {
+        return terminal_.echoes || (terminal_.canonical && terminal_.echoes_line_ends);
+    }
+    // A canonical terminal hands over a line whole, or what came before a
+    // Ctrl-D typed in it: either way, the end of a read is the end of a line.
+    [[nodiscard]] bool reads_whole_lines() const { return terminal_.is_terminal && terminal_.canonical; }
 
     os::InputTerminal terminal_;
     Output* tied_output_;
@@ -95,11 +128,15 @@ class EntryReader {
     State state_ = State::open;
     os::Error error_ = 0;
     bool started_ = false;
-    std::int64_t line_ = 1;
-    // At a terminal: whether the current line has had an entry, and whether
-    // the last byte taken was a carriage return (CR LF ends one line).
+    LineCounter lines_;
+    std::optional<std::int64_t> lines_before_start_;
+    std::uint64_t bytes_read_ = 0;
+    // At a terminal: whether the current line has had an entry, whether
+    // nothing at all has been typed on it yet, and whether the last read
+    // ended in the middle of a line, with Ctrl-D.
     bool line_has_entry_ = false;
-    bool after_carriage_return_ = false;
+    bool at_line_start_ = true;
+    bool line_cut_short_ = false;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     // Left uninitialised: only bytes that were read are ever looked at, and

@@ -10,37 +10,80 @@
 #include "grade_table.hpp"
 #include "messages.hpp"
 
+#include <optional>
+
 namespace {
 
-// Prompts for one grade until a valid one is read into cell. A typo at a
-// terminal is shown and asked for again, with whatever was typed after it
-// dropped; from a file or a pipe it ends the run, since reading on would
-// shift every later grade onto the wrong student.
-bool read_grade(Console& console, int student, int grade_number, float& cell)
+constexpr int GRADES_PER_STUDENT = 2;
+
+// From a file or a pipe a typo ends the run, but the entries after it, up to
+// the class's last, are still looked at: each takes one grade's place, so
+// every other typo is told with its student too, and one run shows them all.
+void report_later_invalid_entries(Console& console, int student, int grade_number)
+{
+    for (int place = student * GRADES_PER_STUDENT + grade_number; place < CLASS_SIZE * GRADES_PER_STUDENT;
+         ++place) {
+        int const later_student = place / GRADES_PER_STUDENT;
+        int const later_grade_number = place % GRADES_PER_STUDENT + 1;
+        Entry const entry = console.input.next_entry();
+        switch (entry.kind) {
+        case EntryKind::grade:
+        case EntryKind::blank_line:
+            break;
+        case EntryKind::invalid:
+            if (!report_invalid_entry(console, later_student, later_grade_number, entry))
+                return;
+            break;
+        case EntryKind::end_of_input:
+        case EntryKind::utf16_input:
+            report_end_of_input(console, later_student, later_grade_number);
+            return;
+        case EntryKind::read_failed:
+            report_read_failure(console, entry.error);
+            return;
+        case EntryKind::write_failed:
+            report_write_failure(console, entry.error);
+            return;
+        }
+    }
+}
+
+// Prompts for one grade until a valid one is read. A typo at a terminal is
+// shown and asked for again, with whatever was typed after it dropped; from a
+// file or a pipe it ends the run, since reading on would shift every later
+// grade onto the wrong student. Nothing when the run has to end.
+std::optional<float> read_grade(Console& console, int student, int grade_number)
 {
     for (;;) {
         console.output.print("Aluno ", student, " Informe a nota p", grade_number, ":");
         Entry const entry = console.input.next_entry();
         switch (entry.kind) {
         case EntryKind::grade:
-            cell = entry.grade;
-            return true;
+            return entry.grade;
         case EntryKind::blank_line:
             break;
         case EntryKind::invalid:
-            if (!report_invalid_entry(console, student, grade_number, entry) || !console.input.at_terminal())
-                return false;
-            console.input.discard_pending();
+            if (!report_invalid_entry(console, student, grade_number, entry))
+                return std::nullopt;
+            if (!console.input.at_terminal()) {
+                report_later_invalid_entries(console, student, grade_number);
+                return std::nullopt;
+            }
+            if (console.input.discard_pending())
+                report_dropped_input(console);
             break;
         case EntryKind::end_of_input:
             report_end_of_input(console, student, grade_number);
-            return false;
+            return std::nullopt;
+        case EntryKind::utf16_input:
+            report_utf16_input(console);
+            return std::nullopt;
         case EntryKind::read_failed:
             report_read_failure(console, entry.error);
-            return false;
+            return std::nullopt;
         case EntryKind::write_failed:
             report_write_failure(console, entry.error);
-            return false;
+            return std::nullopt;
         }
     }
 }
@@ -49,8 +92,14 @@ bool collect_grades(GradeTable& table, Console& console)
 {
     for (int student = 0; student < CLASS_SIZE; ++student) {
         GradeRow& row = table[static_cast<std::size_t>(student)];
-        if (!read_grade(console, student, 1, row[COL_P1]) || !read_grade(console, student, 2, row[COL_P2]))
+        std::optional<float> const p1 = read_grade(console, student, 1);
+        if (!p1)
             return false;
+        row[COL_P1] = *p1;
+        std::optional<float> const p2 = read_grade(console, student, 2);
+        if (!p2)
+            return false;
+        row[COL_P2] = *p2;
         row[COL_AVERAGE] = binary32(binary32(row[COL_P1] + row[COL_P2]) / 2.0F);
         console.output.print("Media= ", row[COL_AVERAGE], " \n\n");
     }
@@ -84,8 +133,8 @@ int main()
     if (!collect_grades(table, console))
         return 1;
     report_pass_rates(table, console.output);
-    if (!console.output.flush()) {
-        report_write_failure(console, console.output.error());
+    if (os::Error const error = console.output.flush(); error != 0) {
+        report_write_failure(console, error);
         return 1;
     }
     // Another program may read on from the same file.

@@ -1,30 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "messages.hpp"
 
+#include "number_text.hpp"
+#include "shown_entry.hpp"
+
 #include <algorithm>
-#include <array>
 #include <optional>
 
 namespace {
 
-// An invalid entry is shown as typed, up to this many bytes.
-constexpr std::size_t SHOWN_ENTRY_LENGTH = 40;
-
-struct CorrectedEntry {
-    std::array<char, SHOWN_ENTRY_LENGTH> characters{};
-    std::size_t length = 0;
-
-    [[nodiscard]] std::string_view view() const { return {characters.data(), length}; }
-};
-
 // Grades are written with a decimal comma in Brazil, so 7,5 is the typo most
-// people make: when swapping its one comma for a point gives a grade, the
-// message can say exactly what to type.
-std::optional<CorrectedEntry> with_decimal_point(std::string_view entry)
+// people make: when the entry is shown whole, its one comma stands before a
+// digit, and a point in its place gives a grade, the message can say exactly
+// what to type. A comma at the end of an entry separates; it is no decimal
+// comma.
+std::optional<NumberText> with_decimal_point(std::string_view entry)
 {
-    if (entry.size() > SHOWN_ENTRY_LENGTH || std::count(entry.begin(), entry.end(), ',') != 1)
+    std::size_t const comma = entry.find(',');
+    if (entry.size() > SHOWN_ENTRY_CHARACTERS || comma == std::string_view::npos ||
+        entry.find(',', comma + 1) != std::string_view::npos || comma + 1 == entry.size() ||
+        entry[comma + 1] < '0' || entry[comma + 1] > '9')
         return std::nullopt;
-    CorrectedEntry corrected;
+    NumberText corrected;
     std::replace_copy(entry.begin(), entry.end(), corrected.characters.begin(), ',', '.');
     corrected.length = entry.size();
     if (!parse_grade(corrected.view()))
@@ -32,13 +29,50 @@ std::optional<CorrectedEntry> with_decimal_point(std::string_view entry)
     return corrected;
 }
 
+// The reason for a failure, in the program's own words where it has them.
+char const* reason(os::Error error)
+{
+    switch (os::failure_of(error)) {
+    case os::Failure::no_space:
+        return "sem espaco no dispositivo";
+    case os::Failure::quota_exceeded:
+        return "cota de disco esgotada";
+    case os::Failure::file_too_large:
+        return "arquivo grande demais";
+    case os::Failure::reader_gone:
+        return "o programa que lia a saida terminou";
+    case os::Failure::not_open:
+        return "nao esta aberta";
+    case os::Failure::directory:
+        return "e um diretorio";
+    case os::Failure::permission:
+        return "permissao negada";
+    case os::Failure::device:
+        return "erro de entrada e saida";
+    case os::Failure::other:
+        break;
+    }
+    return os::error_text(error);
+}
+
+// Whether a message has to begin with a line break to stand on a line of
+// its own: on a terminal, where the cursor stands behind a prompt or an echo;
+// in a file or a pipe that standard output writes to as well, behind a
+// prompt.
+bool message_needs_line_break(Console const& console)
+{
+    if (os::is_terminal(os::Stream::errors))
+        return console.screen.line_open(os::is_terminal(os::Stream::output));
+    return console.screen.output_line_open() && os::output_shares_errors();
+}
+
 // Writes the message that print_message puts on `errors`, starting it on a
-// new line where the terminal's cursor stands behind a prompt or an echo.
+// new line where it would stand behind other text.
 template <typename PrintMessage>
 void write_message(Console& console, PrintMessage const& print_message)
 {
     Output errors{os::Stream::errors};
-    if (os::is_terminal(os::Stream::errors) && console.screen.line_open(os::is_terminal(os::Stream::output)))
+    if (message_needs_line_break(console))
         errors.print("\n");
     print_message(errors);
     // Standard error is where a failure would be told, so one of its own
@@ -50,8 +84,8 @@ void write_message(Console& console, PrintMessage const& print_message)
 template <typename PrintMessage>
 bool report(Console& console, PrintMessage const& print_message)
 {
-    if (!console.output.flush()) {
-        report_write_failure(console, console.output.error());
+    if (os::Error const error = console.output.flush(); error != 0) {
+        report_write_failure(console, error);
         return false;
     }
     write_message(console, print_message);
@@ -63,18 +97,24 @@ bool report(Console& console, PrintMessage const& print_message)
 bool report_invalid_entry(Console& console, int student, int grade_number, Entry const& entry)
 {
     bool const at_terminal = console.input.at_terminal();
-    std::optional<CorrectedEntry> const corrected = with_decimal_point(entry.text);
+    std::optional<NumberText> const corrected = with_decimal_point(entry.text);
     return report(console, [&](Output& errors) {
         errors.print("Nota invalida");
         if (!at_terminal)
             errors.print(" na linha ", entry.line);
-        errors.print(" para o aluno ", student, " (p", grade_number, "): \"",
-                     EscapedBytes{entry.text.substr(0, SHOWN_ENTRY_LENGTH)},
-                     entry.text.size() > SHOWN_ENTRY_LENGTH ? "...\". " : "\". ");
+        errors.print(" para o aluno ", student, " (p", grade_number, "): \"", shown_entry(entry.text).view(),
+                     "\". ");
         if (corrected)
             errors.print("Use ponto decimal: ", corrected->view(), ".\n");
         else
             errors.print(at_terminal ? "Digite" : "Use", " um numero, como 7 ou 7.5.\n");
+    });
+}
+
+void report_dropped_input(Console& console)
+{
+    write_message(console, [](Output& errors) {
+        errors.print("O que foi digitado depois foi descartado: continue a partir desta nota.\n");
     });
 }
 
@@ -85,16 +125,21 @@ void report_end_of_input(Console& console, int student, int grade_number)
     }));
 }
 
+void report_utf16_input(Console& console)
+{
+    static_cast<void>(report(console, [](Output& errors) {
+        errors.print("A entrada esta em UTF-16. Salve o arquivo como UTF-8 e tente de novo.\n");
+    }));
+}
+
 void report_read_failure(Console& console, os::Error error)
 {
-    static_cast<void>(report(console, [&](Output& errors) {
-        errors.print("Erro ao ler a entrada: ", os::error_text(error), "\n");
-    }));
+    static_cast<void>(report(
+        console, [&](Output& errors) { errors.print("Erro ao ler a entrada: ", reason(error), "\n"); }));
 }
 
 void report_write_failure(Console& console, os::Error error)
 {
-    write_message(console, [&](Output& errors) {
-        errors.print("Erro ao escrever a saida: ", os::error_text(error), "\n");
-    });
+    write_message(console,
+                  [&](Output& errors) { errors.print("Erro ao escrever a saida: ", reason(error), "\n"); });
 }

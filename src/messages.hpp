@@ -6,14 +6,18 @@
 #include "system.hpp"
 
 // The messages that grades writes on standard error. Each one comes after
-// whatever standard output still holds, and on a terminal on a line of its
-// own.
+// whatever standard output still holds, and on a line of its own where both
+// reach the same screen, file or pipe.
 
 // An entry that is not a grade, for grade p<grade_number> of student. Returns
 // false when standard output could not be written first: that failure is
 // reported instead, and the run has to end.
 [[nodiscard]] bool report_invalid_entry(Console& console, int student, int grade_number, Entry const& entry);
 
+// After a typo at a terminal, when what was typed after it was dropped too.
+void report_dropped_input(Console& console);
+
 void report_end_of_input(Console& console, int student, int grade_number);
+void report_utf16_input(Console& console);
 void report_read_failure(Console& console, os::Error error);
 void report_write_failure(Console& console, os::Error error);

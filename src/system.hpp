@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 // The few calls that grades makes to the operating system, all on its three
@@ -20,8 +22,10 @@ struct ReadResult {
 };
 
 // Reads what standard input has, up to size bytes, waiting for at least one.
-// Interrupted calls are made again, and a descriptor that someone made
-// non-blocking is waited on as a blocking one would be.
+// Interrupted calls are made again, a descriptor that someone made
+// non-blocking is waited on as a blocking one would be, and so is a terminal
+// whose reads return at once when nothing has been typed (MIN=0): the input
+// ends there only when the terminal hangs up.
 [[nodiscard]] ReadResult read_input(char* buffer, std::size_t size);
 
 // Writes all of text, retrying after interruptions and short writes; 0 or
@@ -30,9 +34,17 @@ struct ReadResult {
 
 [[nodiscard]] bool is_terminal(Stream stream);
 
+// Whether standard output and standard error are one and the same open file
+// or pipe, as after 2>&1.
+[[nodiscard]] bool output_shares_errors();
+
+// The terminal on standard input, and how it echoes what is typed.
 struct InputTerminal {
     bool is_terminal = false;
-    bool echoes = false; // what is typed appears on the screen
+    bool canonical = true;         // lines are handed over whole, once Enter ends them
+    bool echoes = false;           // what is typed appears on the screen
+    bool echoes_line_ends = false; // in canonical mode, Enter is echoed even without echoes
+    bool shows_controls = false;   // control characters are echoed as ^X
 };
 
 [[nodiscard]] InputTerminal input_terminal();
@@ -41,12 +53,44 @@ struct InputTerminal {
 // something was typed ahead and has already been echoed.
 [[nodiscard]] bool input_waiting();
 
-// Drops whatever the terminal on standard input holds that was not read yet.
+struct DroppedInput {
+    bool arrived = false;  // input came within the time, and was dropped
+    std::size_t count = 0; // how much of it is in the buffer, as it was typed
+};
+
+// Waits up to `milliseconds` for input at the terminal on standard input and
+// drops what comes; where the system lets the bytes be seen, they are put
+// in buffer (they have been echoed). A hang-up is not input: it is left for
+// the next read to tell.
+[[nodiscard]] DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t size);
+
+// Drops whatever the terminal on standard input holds that was not read yet,
+// a line still being typed included.
 void discard_typed_input();
 
 // Puts the last count bytes read back on standard input, where it can be
 // rewound: a file is then left just past what the program used.
 void unread_input(std::size_t count);
+
+// Where a file on standard input stands now, and a read of it at an offset
+// that leaves that position alone; nothing for a pipe or a terminal.
+[[nodiscard]] std::optional<std::uint64_t> input_position();
+[[nodiscard]] ReadResult read_input_at(std::uint64_t offset, char* buffer, std::size_t size);
+
+// The failures that grades explains in words of its own.
+enum class Failure {
+    other,
+    no_space,
+    quota_exceeded,
+    file_too_large,
+    reader_gone,
+    not_open,
+    directory,
+    permission,
+    device,
+};
+
+[[nodiscard]] Failure failure_of(Error error);
 
 // The system's own words for error.
 [[nodiscard]] char const* error_text(Error error);

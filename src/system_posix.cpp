@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <unistd.h>
@@ -46,14 +47,44 @@ bool worth_retrying(int file_descriptor, short events)
     return false;
 }
 
+// Whether standard input is a terminal whose reads return nothing at once
+// when nothing has been typed (MIN=0): such a read is no end of input.
+bool reads_before_input()
+{
+    termios settings{};
+    return ::tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & ICANON) == 0 &&
+           settings.c_cc[VMIN] == 0;
+}
+
+// Waits until standard input has something to read; false when it has hung
+// up instead, or cannot be waited on.
+bool wait_for_input()
+{
+    for (;;) {
+        pollfd ready{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&ready, 1, -1) > 0)
+            return (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
 } // namespace
 
 ReadResult read_input(char* buffer, std::size_t size)
 {
+    bool hung_up = false;
     for (;;) {
         ssize_t const count = ::read(STDIN_FILENO, buffer, size);
-        if (count >= 0)
+        if (count > 0)
             return {static_cast<std::size_t>(count), 0};
+        if (count == 0) {
+            if (hung_up || !reads_before_input())
+                return {0, 0};
+            // One more read after a hang-up takes what was typed before it.
+            hung_up = !wait_for_input();
+            continue;
+        }
         if (!worth_retrying(STDIN_FILENO, POLLIN))
             return {0, errno};
     }
@@ -79,18 +110,44 @@ bool is_terminal(Stream stream)
     return ::isatty(descriptor(stream)) == 1;
 }
 
+bool output_shares_errors()
+{
+    struct stat output {};
+    struct stat errors {};
+    return ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDERR_FILENO, &errors) == 0 &&
+           output.st_dev == errors.st_dev && output.st_ino == errors.st_ino;
+}
+
 InputTerminal input_terminal()
 {
     termios settings{};
     if (::tcgetattr(STDIN_FILENO, &settings) != 0)
         return {};
-    return {true, (settings.c_lflag & ECHO) != 0};
+    tcflag_t const modes = settings.c_lflag;
+    return {true, (modes & ICANON) != 0, (modes & ECHO) != 0, (modes & ECHONL) != 0, (modes & ECHOCTL) != 0};
 }
 
 bool input_waiting()
 {
     pollfd ready{STDIN_FILENO, POLLIN, 0};
     return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
+}
+
+DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t size)
+{
+    for (;;) {
+        pollfd ready{STDIN_FILENO, POLLIN, 0};
+        int const count = ::poll(&ready, 1, milliseconds);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0 || (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+            return {};
+        ssize_t const taken = ::read(STDIN_FILENO, buffer, size);
+        if (taken >= 0)
+            return {true, static_cast<std::size_t>(taken)};
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            return {};
+    }
 }
 
 void discard_typed_input()
@@ -105,6 +162,52 @@ void unread_input(std::size_t count)
     // Pipes and terminals cannot be rewound; they refuse with ESPIPE, and
     // that is all there is to it.
     static_cast<void>(::lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR));
+}
+
+std::optional<std::uint64_t> input_position()
+{
+    off_t const position = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+    if (position < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(position);
+}
+
+ReadResult read_input_at(std::uint64_t offset, char* buffer, std::size_t size)
+{
+    for (;;) {
+        ssize_t const count = ::pread(STDIN_FILENO, buffer, size, static_cast<off_t>(offset));
+        if (count >= 0)
+            return {static_cast<std::size_t>(count), 0};
+        if (errno != EINTR)
+            return {0, errno};
+    }
+}
+
+Failure failure_of(Error error)
+{
+    switch (error) {
+    case ENOSPC:
+        return Failure::no_space;
+#ifdef EDQUOT
+    case EDQUOT:
+        return Failure::quota_exceeded;
+#endif
+    case EFBIG:
+        return Failure::file_too_large;
+    case EPIPE:
+        return Failure::reader_gone;
+    case EBADF:
+        return Failure::not_open;
+    case EISDIR:
+        return Failure::directory;
+    case EACCES:
+    case EPERM:
+        return Failure::permission;
+    case EIO:
+        return Failure::device;
+    default:
+        return Failure::other;
+    }
 }
 
 char const* error_text(Error error)

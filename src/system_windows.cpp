@@ -41,6 +41,39 @@ bool is_console(HANDLE stream_handle)
     return console_mode(stream_handle).has_value();
 }
 
+bool is_directory(HANDLE stream_handle)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    return ::GetFileInformationByHandle(stream_handle, &information) != 0 &&
+           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether keys were pressed that would type something: the console's input
+// also holds key releases, focus and mouse events.
+bool keys_typed(HANDLE input)
+{
+    std::array<INPUT_RECORD, 64> records{};
+    DWORD count = 0;
+    if (::PeekConsoleInputW(input, records.data(), static_cast<DWORD>(records.size()), &count) == 0)
+        return false;
+    for (DWORD index = 0; index < count; ++index) {
+        INPUT_RECORD const& record = records[index];
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0 &&
+            record.Event.KeyEvent.uChar.UnicodeChar != 0)
+            return true;
+    }
+    return false;
+}
+
+std::optional<LARGE_INTEGER> file_position(HANDLE file)
+{
+    LARGE_INTEGER position{};
+    if (::GetFileType(file) != FILE_TYPE_DISK ||
+        ::SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT) == 0)
+        return std::nullopt;
+    return position;
+}
+
 Error write_bytes(HANDLE stream_handle, char const* bytes, std::size_t count)
 {
     while (count > 0) {
@@ -65,6 +98,9 @@ ReadResult read_input(char* buffer, std::size_t size)
         // reader it is the end of the input.
         if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
             return {0, 0};
+        // Reading a directory fails as a function a directory does not have.
+        if (is_directory(input))
+            return {0, ERROR_DIRECTORY};
         return {0, static_cast<Error>(error)};
     }
     // At the console, Ctrl-Z then Enter ends the input, as Ctrl-D does on
@@ -99,12 +135,36 @@ bool is_terminal(Stream stream)
     return is_console(handle(stream));
 }
 
+bool output_shares_errors()
+{
+    HANDLE const output = handle(Stream::output);
+    HANDLE const errors = handle(Stream::errors);
+    if (output == errors)
+        return true;
+    BY_HANDLE_FILE_INFORMATION output_file{};
+    BY_HANDLE_FILE_INFORMATION errors_file{};
+    if (::GetFileInformationByHandle(output, &output_file) != 0 &&
+        ::GetFileInformationByHandle(errors, &errors_file) != 0)
+        return output_file.dwVolumeSerialNumber == errors_file.dwVolumeSerialNumber &&
+               output_file.nFileIndexHigh == errors_file.nFileIndexHigh &&
+               output_file.nFileIndexLow == errors_file.nFileIndexLow;
+    // Two handles of one pipe: only Windows 10 and later can tell, and only
+    // a message's first line break depends on it.
+    using CompareHandles = BOOL(WINAPI*)(HANDLE, HANDLE);
+    HMODULE const kernel = ::GetModuleHandleW(L"kernelbase.dll");
+    auto const compare = kernel != nullptr ? reinterpret_cast<CompareHandles>(reinterpret_cast<void*>(
+                                                 ::GetProcAddress(kernel, "CompareObjectHandles")))
+                                           : nullptr;
+    return compare != nullptr && compare(output, errors) != 0;
+}
+
 InputTerminal input_terminal()
 {
     std::optional<DWORD> const mode = console_mode(handle(Stream::input));
     if (!mode)
         return {};
-    return {true, (*mode & ENABLE_ECHO_INPUT) != 0};
+    // The console echoes Enter as CR LF, and control characters as they are.
+    return {true, (*mode & ENABLE_LINE_INPUT) != 0, (*mode & ENABLE_ECHO_INPUT) != 0, false, false};
 }
 
 // The console shows what was typed ahead only once it is read, so its echo
@@ -112,6 +172,24 @@ InputTerminal input_terminal()
 bool input_waiting()
 {
     return false;
+}
+
+// Keys typed ahead are not on the screen yet: the console shows them only as
+// they are read. So they are dropped unseen.
+DroppedInput drop_arriving_input(int milliseconds, char* /*buffer*/, std::size_t /*size*/)
+{
+    HANDLE const input = handle(Stream::input);
+    ULONGLONG const deadline = ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+    for (;;) {
+        bool const typed = keys_typed(input);
+        static_cast<void>(::FlushConsoleInputBuffer(input));
+        if (typed)
+            return {true, 0};
+        ULONGLONG const now = ::GetTickCount64();
+        if (now >= deadline ||
+            ::WaitForSingleObject(input, static_cast<DWORD>(deadline - now)) != WAIT_OBJECT_0)
+            return {};
+    }
 }
 
 void discard_typed_input()
@@ -131,6 +209,54 @@ void unread_input(std::size_t count)
     // A file that cannot be rewound is left where reading stopped, as a
     // pipe is.
     static_cast<void>(::SetFilePointerEx(input, distance, nullptr, FILE_CURRENT));
+}
+
+std::optional<std::uint64_t> input_position()
+{
+    std::optional<LARGE_INTEGER> const position = file_position(handle(Stream::input));
+    if (!position)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(position->QuadPart);
+}
+
+ReadResult read_input_at(std::uint64_t offset, char* buffer, std::size_t size)
+{
+    HANDLE const input = handle(Stream::input);
+    std::optional<LARGE_INTEGER> const position = file_position(input);
+    if (!position)
+        return {0, ERROR_INVALID_FUNCTION};
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32U);
+    DWORD count = 0;
+    BOOL const read = ::ReadFile(input, buffer, static_cast<DWORD>(size), &count, &at);
+    DWORD const error = read != 0 ? 0 : ::GetLastError();
+    // A read at an offset moves the position of a file opened for reading
+    // in turn; it is put back where it was.
+    static_cast<void>(::SetFilePointerEx(input, *position, nullptr, FILE_BEGIN));
+    if (read == 0 && error != ERROR_HANDLE_EOF)
+        return {0, static_cast<Error>(error)};
+    return {count, 0};
+}
+
+Failure failure_of(Error error)
+{
+    switch (static_cast<DWORD>(error)) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return Failure::no_space;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+        return Failure::reader_gone;
+    case ERROR_INVALID_HANDLE:
+        return Failure::not_open;
+    case ERROR_DIRECTORY:
+        return Failure::directory;
+    case ERROR_ACCESS_DENIED:
+        return Failure::permission;
+    default:
+        return Failure::other;
+    }
 }
 
 char const* error_text(Error error)

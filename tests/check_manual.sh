@@ -23,21 +23,47 @@ entries=$(sed -n '/^## Entries/,/^## /p' "$readme" | tr '\n' ' ' | grep -o 'So `
   grep -o '`[^`]*`' | tr -d '`')
 [[ $(wc -w <<<"$entries") -ge 10 ]] || fail "found no example entries in $readme"
 
+# At a terminal, through script(1): types keys, waits until the screen shows
+# `until` and then the prompt asked again, failing if they never come, ends
+# the input with Ctrl-D and prints the screen's messages.
+at_terminal() { # keys until
+  local keys=$work/keys screen=$work/screen looks=0
+  rm -f "$keys"
+  : >"$screen"
+  mkfifo "$keys"
+  timeout 60 script -qec "${grades[*]}" /dev/null >"$screen" 2>/dev/null <"$keys" &
+  local session=$!
+  exec 9>"$keys"
+  printf '%b' "$1" >&9
+  until tr -d '\r' <"$screen" | grep -qF -- "$2" && [[ $(tail -c 26 "$screen") == 'Aluno 0 Informe a nota p1:' ]]; do
+    if ((++looks > 600)); then
+      echo "the terminal never showed: $2"
+      break
+    fi
+    sleep 0.05
+  done
+  printf '\004' >&9
+  exec 9>&-
+  wait "$session" || true
+  tr -d '\r' <"$screen" | grep -E '^(Nota invalida|O que foi)'
+}
+
 # Every message, written by the program itself.
 run() { "${grades[@]}" 2>&1 >"${1:-/dev/null}" || true; }
 messages=$(
-  run <<<"x"
-  run <<<"7,5"
-  run </dev/null
-  run </
-  run /dev/full <<<"7 8 5 6 6 6 9.5 8.5 4 7 6 5.999999 10 9 3.5 5 8 7.5 6.5 6"
-  # At a terminal: the line is typed, and the input ends a moment later.
-  for typed in x 7,5; do
-    { printf '%s\n' "$typed"; sleep 1; } | timeout 20 script -qec "${grades[*]}" /dev/null |
-      tr -d '\r' | grep '^Nota invalida' || true
-  done
+  {
+    run <<<"x"
+    run <<<"7,5"
+    run </dev/null
+    run </
+    run /dev/full <<<"7 8 5 6 6 6 9.5 8.5 4 7 6 5.999999 10 9 3.5 5 8 7.5 6.5 6"
+    printf '\xff\xfe7\0' | run
+    at_terminal 'x\n' 'Digite um numero'
+    at_terminal '7,5\n' 'Use ponto decimal'
+    at_terminal 'x\n5\n' 'continue a partir desta nota'
+  } | sort -u
 )
-[[ $(wc -l <<<"$messages") -eq 7 ]] || fail "expected seven messages from ${grades[*]}, got: $messages"
+[[ $(wc -l <<<"$messages") -eq 10 ]] || fail "expected ten messages from ${grades[*]}, got: $messages"
 
 # A message as a pattern: what varies matches any word.
 pattern_of() {

@@ -7,8 +7,8 @@
 make_comparison_inputs() {
   local folder=$1 seed class grade
   mkdir -p "$folder"
-  # The run fuzzer's seeds begin with two bytes that set up its streams.
-  for seed in tests/fuzz/corpus/run/*; do tail -c +3 "$seed" >"$folder/$(basename "$seed")"; done
+  # The run fuzzer's seeds begin with three bytes that set up its streams.
+  for seed in tests/fuzz/corpus/run/*; do tail -c +4 "$seed" >"$folder/$(basename "$seed")"; done
   local values=(0 -0 7 7.5 5.999999 5.9999999 6 3e38 -3e38 3.4028235e38 1e39 -1e39 1e-45 -1e-45 3e-39 1.5e-38
     0.015625 0.1 12.345678 16777217 -2.5 100 9.99999 1e-7 0.0000005 123456789012345678901234567890)
   RANDOM=20261222

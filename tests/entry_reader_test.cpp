@@ -131,24 +131,49 @@ TEST(ParseGrade, AgreesWithStrtofOnGeneratedEntries)
     }
 }
 
-TEST(LeadingSpace, StopsAtTheFirstByteThatIsNotWhiteSpaceAndCountsLineFeeds)
+// Lines end at a carriage return, and at a line feed that does not follow one.
+std::int64_t line_ends_in(std::string_view text)
 {
-    std::string const spaces = " \t\n\v\f\r";
-    for (int byte = 0; byte < 256; ++byte) {
-        bool const is_space = spaces.find(static_cast<char>(byte)) != std::string::npos;
-        // Short runs, and runs long enough for the block-wide path.
-        for (std::size_t position : {0U, 1U, 7U, 8U, 13U, 31U, 64U, 127U, 128U, 200U}) {
-            std::string text;
-            for (std::size_t index = 0; index < position; ++index)
-                text += spaces[(index * 5 + index / 7) % spaces.size()];
-            text += static_cast<char>(byte);
-            text += "  7";
-            SpaceRun const run = leading_space(text);
-            std::size_t const length = is_space ? text.size() - 1 : position;
-            EXPECT_EQ(run.length, length) << "byte " << byte << " at " << position;
-            EXPECT_EQ(run.line_feeds,
-                      std::count(text.begin(), text.begin() + static_cast<long>(length), '\n'))
-                << "byte " << byte << " at " << position;
+    std::int64_t count = 0;
+    for (std::size_t index = 0; index < text.size(); ++index)
+        count +=
+            text[index] == '\r' || (text[index] == '\n' && (index == 0 || text[index - 1] != '\r')) ? 1 : 0;
+    return count;
+}
+
+TEST(LeadingSpace, StopsAtTheFirstByteThatIsNotWhiteSpaceAndCountsLineEnds)
+{
+    for (std::string const spaces : {" \t\n\v\f\r", " \t\n\v\f"}) {
+        for (int byte = 0; byte < 256; ++byte) {
+            bool const is_space =
+                std::string(" \t\n\v\f\r").find(static_cast<char>(byte)) != std::string::npos;
+            // Short runs, and runs long enough for the block-wide path.
+            for (std::size_t position : {0U, 1U, 7U, 8U, 13U, 31U, 63U, 64U, 65U, 127U, 128U, 200U}) {
+                std::string text;
+                for (std::size_t index = 0; index < position; ++index)
+                    text += spaces[(index * 5 + index / 7) % spaces.size()];
+                text += static_cast<char>(byte);
+                text += "  7";
+                SpaceRun const run = leading_space(text);
+                std::size_t const length = is_space ? text.size() - 1 : position;
+                EXPECT_EQ(run.length, length) << "byte " << byte << " at " << position;
+                EXPECT_EQ(run.lines.line_ends, line_ends_in(std::string_view(text).substr(0, length)))
+                    << "byte " << byte << " at " << position;
+            }
+        }
+    }
+}
+
+// A line feed after a carriage return ends no line of its own, even when
+// the two are looked at apart, and even at the start of a 64-byte block.
+TEST(LeadingSpace, CountsACrLfSplitAcrossCallsOnce)
+{
+    for (std::size_t spaces : {0U, 63U, 64U, 200U}) {
+        std::string const first = std::string(spaces, ' ') + "\r";
+        for (std::string const& second : {"\n" + std::string(100, ' '), "\n\n" + std::string(100, ' ')}) {
+            SpaceRun const before = leading_space(first);
+            SpaceRun const run = leading_space(second, before.lines);
+            EXPECT_EQ(run.lines.line_ends, line_ends_in(first + second)) << spaces << " spaces";
         }
     }
 }
@@ -219,7 +244,7 @@ TEST_F(ReaderFixture, DropsTheRestOfALineUpToACarriageReturn)
     Entry const entry = read_entries(input, 1);
     EXPECT_EQ(entry.kind, EntryKind::invalid);
     EXPECT_EQ(entry.text, "x");
-    reader_->discard_pending();
+    static_cast<void>(reader_->discard_pending());
     Entry const next = reader_->next_entry();
     EXPECT_EQ(next.kind, EntryKind::grade);
     EXPECT_EQ(next.grade, 3.0F);

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -218,8 +219,16 @@ ProgramRun run_grades(RunRequest const& request)
     case StandardOutput::full_device:
         child_output = open_or_fail("/dev/full", O_WRONLY);
         break;
+    case StandardOutput::file:
+    case StandardOutput::size_limited_file:
+        child_output = memory_file("");
+        break;
     case StandardOutput::closed:
         break;
+    }
+    if (request.standard_errors == StandardErrors::with_output) {
+        ::close(error_pipe[1]);
+        error_pipe[1] = -1;
     }
 
     int report_pipe[2] = {-1, -1};
@@ -236,9 +245,16 @@ ProgramRun run_grades(RunRequest const& request)
         fail("fork");
     if (child == 0) {
         std::signal(SIGPIPE, request.ignore_broken_pipe ? SIG_IGN : SIG_DFL);
+        if (request.standard_output == StandardOutput::size_limited_file) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit const limit{OUTPUT_SIZE_LIMIT, OUTPUT_SIZE_LIMIT};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(127);
+        }
         place(child_input, STDIN_FILENO);
         place(child_output, STDOUT_FILENO);
-        place(error_pipe[1], STDERR_FILENO);
+        place(request.standard_errors == StandardErrors::with_output ? child_output : error_pipe[1],
+              STDERR_FILENO);
         if (request.measure_peak)
             place(report_pipe[1], 3);
         exec_under_test(command);
@@ -266,6 +282,14 @@ ProgramRun run_grades(RunRequest const& request)
         run.signal = WTERMSIG(status);
     if (request.measure_peak)
         run.peak_resident_kib = read_peak_report(report_pipe[0]);
+    if (request.standard_output == StandardOutput::file ||
+        request.standard_output == StandardOutput::size_limited_file) {
+        char buffer[4096];
+        for (ssize_t count; (count = ::pread(child_output, buffer, sizeof buffer,
+                                             static_cast<off_t>(run.output.size()))) > 0;)
+            run.output.append(buffer, static_cast<std::size_t>(count));
+        ::close(child_output);
+    }
     run.output = with_unix_line_ends(run.output);
     run.errors = with_unix_line_ends(run.errors);
     return run;

@@ -11,8 +11,14 @@
 // file: the open file `input_file`, shared with the test, so that the test
 // sees where the run left its offset.
 enum class StandardInput { pipe, nonblocking_pipe, closed, directory, file };
-// broken_pipe: a pipe whose reading end is closed before the run starts.
-enum class StandardOutput { pipe, closed, full_device, broken_pipe };
+// broken_pipe: a pipe whose reading end is closed before the run starts;
+// file: an in-memory file; size_limited_file: the same, with the run allowed
+// to write files of OUTPUT_SIZE_LIMIT bytes at most and SIGXFSZ ignored.
+enum class StandardOutput { pipe, closed, full_device, broken_pipe, file, size_limited_file };
+inline constexpr long OUTPUT_SIZE_LIMIT = 100;
+// with_output: standard error is standard output, as after 2>&1; whatever
+// both write is in ProgramRun::output.
+enum class StandardErrors { pipe, with_output };
 
 struct ProgramRun {
     std::string output;
@@ -30,6 +36,7 @@ struct RunRequest {
     StandardInput standard_input = StandardInput::pipe;
     int input_file = -1;
     StandardOutput standard_output = StandardOutput::pipe;
+    StandardErrors standard_errors = StandardErrors::pipe;
     // Starts the program with SIGPIPE ignored, as some shells and services do.
     bool ignore_broken_pipe = false;
     // Runs the program under peak_runner, so that the peak resident memory

@@ -322,54 +322,122 @@ std::string ended(int student, int grade_number)
 
 std::string const STUDENT_0_AND_P1_OF_1 = student_output(0, "7.500000") + prompt(1, 1);
 
+// The input of the example class with several entries replaced: {index, entry}.
+std::string example_with_entries(std::vector<std::pair<std::size_t, std::string>> const& replaced)
+{
+    std::vector<std::string> grades = EXAMPLE_CLASS;
+    for (auto const& [index, entry] : replaced)
+        grades[index] = entry;
+    return grades_input(grades);
+}
+
+std::string const UTF16_INPUT = "A entrada esta em UTF-16. Salve o arquivo como UTF-8 e tente de novo.\n";
+
 std::vector<FailureCase> failure_cases()
 {
-    std::vector<FailureCase> cases = {
-        {"decimal_comma", "7,5\n8\n", prompt(0, 1), invalid(1, 0, 1, "7,5", "Use ponto decimal: 7.5.")},
+    return {
+        // One run tells every invalid entry among the twenty, each with its
+        // line, student and grade, and standard output stops at the first.
+        {"every_invalid_entry_in_one_run", example_with_entries({{3, "6,5"}, {8, "abc"}, {15, "5,"}}),
+         student_output(0, "7.500000") + prompt(1, 1) + prompt(1, 2),
+         invalid(4, 1, 2, "6,5", "Use ponto decimal: 6.5.") + invalid(9, 4, 1, "abc") +
+             invalid(16, 7, 2, "5,")},
+        {"decimal_commas_throughout",
+         [] {
+             std::vector<std::string> grades = EXAMPLE_CLASS;
+             for (std::string& grade : grades)
+                 std::replace(grade.begin(), grade.end(), '.', ',');
+             return grades_input(grades);
+         }(),
+         student_output(0, "7.500000") + student_output(1, "5.500000") + student_output(2, "6.000000") +
+             prompt(3, 1),
+         invalid(7, 3, 1, "9,5", "Use ponto decimal: 9.5.") +
+             invalid(8, 3, 2, "8,5", "Use ponto decimal: 8.5.") +
+             invalid(12, 5, 2, "5,999999", "Use ponto decimal: 5.999999.") +
+             invalid(15, 7, 1, "3,5", "Use ponto decimal: 3.5.") +
+             invalid(18, 8, 2, "7,5", "Use ponto decimal: 7.5.") +
+             invalid(19, 9, 1, "6,5", "Use ponto decimal: 6.5.")},
+        {"invalid_entries_then_an_early_end", "7\nx\n5\ny\n", prompt(0, 1) + prompt(0, 2),
+         invalid(2, 0, 2, "x") + invalid(4, 1, 2, "y") + ended(2, 1)},
+        // An entry too long to be a grade takes one grade's place too.
+        {"an_entry_over_4096_bytes_takes_one_place", std::string(5000, '1') + "\nx\n", prompt(0, 1),
+         invalid(1, 0, 1, std::string(40, '1') + "...") + invalid(2, 0, 2, "x") + ended(1, 1)},
+        {"nothing_past_the_twentieth_entry_is_looked_at",
+         grades_input({"x", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1",
+                       "1", "1", "1", "1", "1", "1", "1", "1", "1", "y", "z"}),
+         prompt(0, 1), invalid(1, 0, 1, "x")},
+        {"decimal_comma", "7,5\n8\n", prompt(0, 1),
+         invalid(1, 0, 1, "7,5", "Use ponto decimal: 7.5.") + ended(1, 1)},
         {"decimal_comma_at_the_second_grade", "7\n8,5\n", prompt(0, 1) + prompt(0, 2),
-         invalid(2, 0, 2, "8,5", "Use ponto decimal: 8.5.")},
+         invalid(2, 0, 2, "8,5", "Use ponto decimal: 8.5.") + ended(1, 1)},
         {"decimal_comma_at_a_later_student", example_with(2, "10,25"), STUDENT_0_AND_P1_OF_1,
          invalid(3, 1, 1, "10,25", "Use ponto decimal: 10.25.")},
         {"decimal_comma_with_sign_and_exponent", example_with(2, "-1,5e1"), STUDENT_0_AND_P1_OF_1,
          invalid(3, 1, 1, "-1,5e1", "Use ponto decimal: -1.5e1.")},
+        {"decimal_comma_before_the_first_digit", example_with(2, ",5"), STUDENT_0_AND_P1_OF_1,
+         invalid(3, 1, 1, ",5", "Use ponto decimal: .5.")},
         // The advice is given only where a point would make a grade of the
-        // entry, and where the whole entry is shown.
+        // entry, where a digit follows the comma, and where the whole entry
+        // is shown.
         {"two_commas_get_no_advice", example_with(2, "7,5,5"), STUDENT_0_AND_P1_OF_1,
          invalid(3, 1, 1, "7,5,5")},
         {"letters_with_a_comma_get_no_advice", example_with(2, "a,b"), STUDENT_0_AND_P1_OF_1,
          invalid(3, 1, 1, "a,b")},
         {"a_lone_comma_gets_no_advice", example_with(2, ","), STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, ",")},
+        {"a_comma_that_ends_the_entry_gets_no_advice", example_with(2, "5,"), STUDENT_0_AND_P1_OF_1,
+         invalid(3, 1, 1, "5,")},
+        {"a_comma_before_an_exponent_gets_no_advice", example_with(2, "5,e1"), STUDENT_0_AND_P1_OF_1,
+         invalid(3, 1, 1, "5,e1")},
         {"a_comma_in_forty_bytes_gets_advice", example_with(2, "7," + std::string(38, '5')),
          STUDENT_0_AND_P1_OF_1,
          invalid(3, 1, 1, "7," + std::string(38, '5'), "Use ponto decimal: 7." + std::string(38, '5') + ".")},
         {"a_comma_in_a_longer_entry_gets_no_advice", example_with(2, "7," + std::string(39, '5')),
          STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, "7," + std::string(38, '5') + "...")},
+        {"a_comma_in_a_much_longer_entry_gets_no_advice", example_with(2, "7," + std::string(3000, '5')),
+         STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, "7," + std::string(38, '5') + "...")},
         {"at_a_later_student", example_with(2, "x"), STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, "x")},
+        // Lines end at LF, CR LF and CR alone.
         {"line_counted_past_blank_lines", "\n\n7\n\n \t\n8 x\n",
-         prompt(0, 1) + prompt(0, 2) + "Media= 7.500000 \n\n" + prompt(1, 1), invalid(6, 1, 1, "x")},
+         prompt(0, 1) + prompt(0, 2) + "Media= 7.500000 \n\n" + prompt(1, 1),
+         invalid(6, 1, 1, "x") + ended(1, 2)},
         {"line_counted_past_cr_lf_lines", "7\r\n8\r\n\r\n5\r\nx\r\n", STUDENT_0_AND_P1_OF_1 + prompt(1, 2),
-         invalid(5, 1, 2, "x")},
+         invalid(5, 1, 2, "x") + ended(2, 1)},
+        {"line_counted_past_carriage_returns_alone", "7\r8\r\r5\rx\r", STUDENT_0_AND_P1_OF_1 + prompt(1, 2),
+         invalid(5, 1, 2, "x") + ended(2, 1)},
+        {"line_counted_past_mixed_line_ends", "7\r\n8\n\r5\r\r\nx\n", STUDENT_0_AND_P1_OF_1 + prompt(1, 2),
+         invalid(6, 1, 2, "x") + ended(2, 1)},
         {"line_counted_past_long_white_space",
          std::string(1000, '\n') + "7 \t" + std::string(999, ' ') + "x\n", prompt(0, 1) + prompt(0, 2),
-         invalid(1001, 0, 2, "x")},
-        {"escapes_that_tell_bytes_apart",
-         example_with(2, std::string("\x01\x7f\xc3\xa9\"\\x00", 9) + std::string(1, '\0')),
-         STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, "\\x01\\x7f\\xc3\\xa9\\\"\\\\x00\\x00")},
-        {"a_quoted_entry", example_with(2, "\"7\""), STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, "\\\"7\\\"")},
-        {"byte_order_mark_then_an_invalid_entry", "\xef\xbb\xbfx\n", prompt(0, 1), invalid(1, 0, 1, "x")},
+         invalid(1001, 0, 2, "x") + ended(1, 1)},
+        {"line_counted_past_long_carriage_return_lines",
+         [] {
+             std::string input;
+             for (int line = 0; line < 300; ++line)
+                 input += std::string(70, ' ') + "\r\n" + std::string(10, ' ') + "\r";
+             return input + "x\n";
+         }(),
+         prompt(0, 1), invalid(601, 0, 1, "x") + ended(0, 2)},
+        {"byte_order_mark_then_an_invalid_entry", "\xef\xbb\xbfx\n", prompt(0, 1),
+         invalid(1, 0, 1, "x") + ended(0, 2)},
         {"byte_order_mark_only_at_the_start",
          "\xef\xbb\xbf\xef\xbb\xbf"
          "7\n",
-         prompt(0, 1), invalid(1, 0, 1, "\\xef\\xbb\\xbf7")},
-        {"forty_bytes_shown_whole", example_with(2, std::string(39, '1') + "x"), STUDENT_0_AND_P1_OF_1,
-         invalid(3, 1, 1, std::string(39, '1') + "x")},
-        {"longer_entries_cut_at_forty", example_with(2, std::string(40, '1') + "x"), STUDENT_0_AND_P1_OF_1,
-         invalid(3, 1, 1, std::string(40, '1') + "...")},
-        {"entry_over_4096_bytes", example_with(2, std::string(4096, '0') + "7"), STUDENT_0_AND_P1_OF_1,
-         invalid(3, 1, 1, std::string(40, '0') + "...")},
+         prompt(0, 1), invalid(1, 0, 1, "\\xef\\xbb\\xbf7") + ended(0, 2)},
+        {"utf16_little_endian",
+         std::string("\xff\xfe"
+                     "7\0\n\0",
+                     6),
+         prompt(0, 1), UTF16_INPUT},
+        {"utf16_big_endian",
+         std::string("\xfe\xff\0"
+                     "7\0\n",
+                     6),
+         prompt(0, 1), UTF16_INPUT},
+        {"utf16_mark_alone", "\xff\xfe", prompt(0, 1), UTF16_INPUT},
         {"no_input", "", prompt(0, 1), ended(0, 1)},
         {"only_white_space", " \n\t\n", prompt(0, 1), ended(0, 1)},
         {"only_a_byte_order_mark", "\xef\xbb\xbf", prompt(0, 1), ended(0, 1)},
+        {"half_a_utf16_mark", "\xff", prompt(0, 1), invalid(1, 0, 1, "\\xff") + ended(0, 2)},
         {"ends_at_a_second_grade", "7\n8\n5\n", STUDENT_0_AND_P1_OF_1 + prompt(1, 2), ended(1, 2)},
         {"nineteen_grades",
          [] {
@@ -383,22 +451,114 @@ std::vector<FailureCase> failure_cases()
          }(),
          ended(9, 2)},
     };
-    for (char const* entry : {"x", "7x", "-", "+", ".", "-.", "1e", "1e+", "e5", "inf", "nan", "0x10", "1..2",
-                              "1.2.3", "++1", "1e5.5",
-                              "\xef\xbb\xbf"
-                              "7"}) {
-        std::string shown;
-        for (char const character : std::string(entry)) {
-            auto const byte = static_cast<unsigned char>(character);
-            static char const hex[] = "0123456789abcdef";
-            shown += byte >= 0x20 && byte < 0x7f ? std::string(1, static_cast<char>(byte))
-                                                 : std::string("\\x") + hex[byte >> 4] + hex[byte & 15];
-        }
-        cases.push_back({std::string("not_a_number_") + std::to_string(cases.size()), example_with(2, entry),
-                         STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, shown)});
-    }
-    return cases;
 }
+
+// How an invalid entry is shown: as typed where it is valid UTF-8 that
+// changes nothing on the screen, byte by byte as \xHH otherwise.
+struct ShownCase {
+    std::string name;
+    std::string entry;
+    std::string shown;
+};
+
+class ShownEntry : public testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownEntry, IsShownAsTypedUnlessItWouldChangeTheScreen)
+{
+    ShownCase const& expected = GetParam();
+    ProgramRun const run = run_grades_on(example_with(2, expected.entry));
+    EXPECT_EQ(run.output, STUDENT_0_AND_P1_OF_1);
+    EXPECT_EQ(run.errors, invalid(3, 1, 1, expected.shown));
+    EXPECT_EQ(run.exit_status, 1);
+}
+
+std::string repeated(std::string const& text, int count)
+{
+    std::string result;
+    for (int index = 0; index < count; ++index)
+        result += text;
+    return result;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ShownEntry,
+    testing::Values(
+        ShownCase{"ascii_letters", "x", "x"}, ShownCase{"tilde_and_space_bounds", "!~", "!~"},
+        ShownCase{"backslash_and_quote", "\"7\\", "\\\"7\\\\"},
+        ShownCase{"escapes_that_tell_bytes_apart", std::string("\x01\x7f\xc3\xa9\"\\x00\0", 10),
+                  "\\x01\\x7f\xc3\xa9\\\"\\\\x00\\x00"},
+        ShownCase{"portuguese_as_typed", "nota\xc3\xa7\xc3\xa3o", "nota\xc3\xa7\xc3\xa3o"},
+        ShownCase{"emoji_as_typed", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        ShownCase{"c0_controls", std::string("\x01\x1f\0", 3), "\\x01\\x1f\\x00"},
+        ShownCase{"delete", "7\x7f", "7\\x7f"},
+        ShownCase{"c1_controls", "\xc2\x80\xc2\x85\xc2\x9f", "\\xc2\\x80\\xc2\\x85\\xc2\\x9f"},
+        ShownCase{"next_to_c1_controls", "\xc2\xa0\xc2\xa9", "\xc2\xa0\xc2\xa9"},
+        ShownCase{"soft_hyphen", "7\xc2\xad", "7\\xc2\\xad"},
+        ShownCase{"next_to_the_soft_hyphen", "\xc2\xac\xc2\xae", "\xc2\xac\xc2\xae"},
+        ShownCase{"zero_width_and_direction_marks", "\xe2\x80\x8b\xe2\x80\x8f",
+                  "\\xe2\\x80\\x8b\\xe2\\x80\\x8f"},
+        ShownCase{"next_to_zero_width_marks", "\xe2\x80\x8a\xe2\x80\x90", "\xe2\x80\x8a\xe2\x80\x90"},
+        ShownCase{"separators_and_embeddings", "\xe2\x80\xa8\xe2\x80\xae", "\\xe2\\x80\\xa8\\xe2\\x80\\xae"},
+        ShownCase{"next_to_separators", "\xe2\x80\xa7\xe2\x80\xaf", "\xe2\x80\xa7\xe2\x80\xaf"},
+        ShownCase{"invisible_operators", "\xe2\x81\xa0\xe2\x81\xaf", "\\xe2\\x81\\xa0\\xe2\\x81\\xaf"},
+        ShownCase{"next_to_invisible_operators", "\xe2\x81\x9f\xe2\x81\xb0", "\xe2\x81\x9f\xe2\x81\xb0"},
+        ShownCase{"byte_order_mark_inside", "7\xef\xbb\xbf", "7\\xef\\xbb\\xbf"},
+        ShownCase{"annotation_marks", "\xef\xbf\xb9\xef\xbf\xbb", "\\xef\\xbf\\xb9\\xef\\xbf\\xbb"},
+        ShownCase{"next_to_annotation_marks", "\xef\xbf\xb8\xef\xbf\xbc", "\xef\xbf\xb8\xef\xbf\xbc"},
+        ShownCase{"stray_bytes", "7\x80\xff", "7\\x80\\xff"},
+        ShownCase{"overlong_forms", "\xc0\xb7\xe0\x80\xb7\xf0\x80\x80\xb7",
+                  "\\xc0\\xb7\\xe0\\x80\\xb7\\xf0\\x80\\x80\\xb7"},
+        ShownCase{"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        ShownCase{"beyond_unicode", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        ShownCase{"sequence_cut_short",
+                  "\xc3"
+                  "7\xe2\x80",
+                  "\\xc3"
+                  "7\\xe2\\x80"},
+        // The cut is at 40 characters, and never inside one.
+        ShownCase{"forty_characters_shown_whole", repeated("\xc3\xa7", 40), repeated("\xc3\xa7", 40)},
+        ShownCase{"longer_entries_cut_at_forty_characters", repeated("\xc3\xa7", 50),
+                  repeated("\xc3\xa7", 40) + "..."},
+        ShownCase{"forty_ascii_characters_shown_whole", std::string(39, '1') + "x",
+                  std::string(39, '1') + "x"},
+        ShownCase{"longer_ascii_entries_cut_at_forty", std::string(40, '1') + "x",
+                  std::string(40, '1') + "..."},
+        ShownCase{"a_cut_after_a_wide_character", std::string(39, 'a') + "\xe2\x82\xac\xe2\x82\xac",
+                  std::string(39, 'a') + "\xe2\x82\xac..."},
+        ShownCase{"escaped_characters_count_once", repeated("\xe2\x80\x8b", 41),
+                  repeated("\\xe2\\x80\\x8b", 40) + "..."},
+        ShownCase{"entry_over_4096_bytes", std::string(4096, '0') + "7", std::string(40, '0') + "..."}),
+    case_name);
+
+// Entries that are not plain decimal numbers.
+struct RefusedCase {
+    std::string name;
+    std::string entry;
+};
+
+class RefusedEntry : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedEntry, StopsTheRunFromAPipe)
+{
+    ProgramRun const run = run_grades_on(example_with(2, GetParam().entry));
+    EXPECT_EQ(run.output, STUDENT_0_AND_P1_OF_1);
+    EXPECT_EQ(run.errors, invalid(3, 1, 1, GetParam().entry));
+    EXPECT_EQ(run.exit_status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(NotGrades, RefusedEntry,
+                         testing::Values(RefusedCase{"letter", "x"}, RefusedCase{"trailing_letter", "7x"},
+                                         RefusedCase{"lone_minus", "-"}, RefusedCase{"lone_plus", "+"},
+                                         RefusedCase{"lone_point", "."}, RefusedCase{"sign_and_point", "-."},
+                                         RefusedCase{"exponent_without_digits", "1e"},
+                                         RefusedCase{"exponent_sign_without_digits", "1e+"},
+                                         RefusedCase{"exponent_alone", "e5"}, RefusedCase{"infinity", "inf"},
+                                         RefusedCase{"not_a_number", "nan"},
+                                         RefusedCase{"hexadecimal", "0x10"},
+                                         RefusedCase{"two_points_together", "1..2"},
+                                         RefusedCase{"two_points", "1.2.3"}, RefusedCase{"two_signs", "++1"},
+                                         RefusedCase{"fractional_exponent", "1e5.5"}),
+                         case_name);
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailedRun, testing::ValuesIn(failure_cases()), case_name);
 
@@ -429,13 +589,19 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, BrokenStream,
     testing::Values(StreamFailureCase{"output_on_a_full_disk", StandardInput::pipe,
                                       StandardOutput::full_device, "",
-                                      "Erro ao escrever a saida: No space left on device\n"},
+                                      "Erro ao escrever a saida: sem espaco no dispositivo\n"},
                     StreamFailureCase{"output_closed", StandardInput::pipe, StandardOutput::closed, "",
-                                      "Erro ao escrever a saida: Bad file descriptor\n"},
+                                      "Erro ao escrever a saida: nao esta aberta\n"},
+                    // The write that comes back short is continued, and the
+                    // next one fails.
+                    StreamFailureCase{"output_file_over_the_size_limit", StandardInput::pipe,
+                                      StandardOutput::size_limited_file,
+                                      EXAMPLE_OUTPUT.substr(0, OUTPUT_SIZE_LIMIT),
+                                      "Erro ao escrever a saida: arquivo grande demais\n"},
                     StreamFailureCase{"input_closed", StandardInput::closed, StandardOutput::pipe,
-                                      prompt(0, 1), "Erro ao ler a entrada: Bad file descriptor\n"},
+                                      prompt(0, 1), "Erro ao ler a entrada: nao esta aberta\n"},
                     StreamFailureCase{"input_is_a_directory", StandardInput::directory, StandardOutput::pipe,
-                                      prompt(0, 1), "Erro ao ler a entrada: Is a directory\n"}),
+                                      prompt(0, 1), "Erro ao ler a entrada: e um diretorio\n"}),
     case_name);
 
 // Like any Unix filter, the program ends through SIGPIPE when the reader of its
@@ -457,9 +623,44 @@ TEST(BrokenPipe, IsReportedWhereSigpipeIsIgnored)
     request.standard_output = StandardOutput::broken_pipe;
     request.ignore_broken_pipe = true;
     ProgramRun const run = run_grades(request);
-    EXPECT_EQ(run.errors, "Erro ao escrever a saida: Broken pipe\n");
+    EXPECT_EQ(run.errors, "Erro ao escrever a saida: o programa que lia a saida terminou\n");
     EXPECT_EQ(run.exit_status, 1);
 }
+
+// Standard output and standard error in one pipe or one file, as after
+// 2>&1: a message that would follow a prompt starts a line of its own.
+struct SharedStreamCase {
+    std::string name;
+    StandardOutput standard_output;
+    std::string input;
+    std::string written;
+};
+
+class OutputAndErrorsTogether : public testing::TestWithParam<SharedStreamCase> {};
+
+TEST_P(OutputAndErrorsTogether, PutEachMessageOnALineOfItsOwn)
+{
+    SharedStreamCase const& expected = GetParam();
+    RunRequest request;
+    request.input = expected.input;
+    request.standard_output = expected.standard_output;
+    request.standard_errors = StandardErrors::with_output;
+    ProgramRun const run = run_grades(request);
+    EXPECT_EQ(run.output, expected.written);
+    EXPECT_EQ(run.exit_status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Redirected, OutputAndErrorsTogether,
+    testing::Values(
+        SharedStreamCase{"typos_in_a_pipe", StandardOutput::pipe, example_with_entries({{1, "x"}, {4, "y"}}),
+                         prompt(0, 1) + prompt(0, 2) + "\n" + invalid(2, 0, 2, "x") + invalid(5, 2, 1, "y")},
+        SharedStreamCase{"early_end_in_a_pipe", StandardOutput::pipe, "7\n",
+                         prompt(0, 1) + prompt(0, 2) + "\n" + ended(0, 2)},
+        SharedStreamCase{"typo_in_a_file", StandardOutput::file, "x\n",
+                         prompt(0, 1) + "\n" + invalid(1, 0, 1, "x") + ended(0, 2)},
+        SharedStreamCase{"early_end_in_a_file", StandardOutput::file, "", prompt(0, 1) + "\n" + ended(0, 1)}),
+    case_name);
 
 // A file on standard input is left just past the twentieth grade, so that
 // the next program reading the same file starts where grades stopped.
@@ -494,6 +695,33 @@ TEST_F(SeekableInput, TwoClassesInOneFileTakeOneRunEach)
                                           "Aprovados=30.000002 , Reprovados=70.000000 \n"}));
     EXPECT_EQ(second.errors, "");
     EXPECT_EQ(second.exit_status, 0);
+}
+
+// { grades > a.txt && grades > b.txt; } < duas_turmas.txt: a message about
+// the second class gives the line from the start of the file, whatever ends
+// its lines.
+TEST_F(SeekableInput, SecondClassCountsLinesFromTheStartOfTheFile)
+{
+    for (std::string const line_end : {"\n", "\r\n", "\r"}) {
+        std::vector<std::string> second_class = grades_for_passes(3);
+        second_class[4] = "6,5";
+        std::string text;
+        for (std::vector<std::string> const& grades : {EXAMPLE_CLASS, second_class})
+            for (std::string const& grade : grades)
+                text += grade + line_end;
+        file_ = memory_file(text);
+        ProgramRun const first = run_on_file();
+        EXPECT_EQ(first.output, EXAMPLE_OUTPUT);
+        EXPECT_EQ(first.exit_status, 0);
+        ProgramRun const second = run_on_file();
+        EXPECT_EQ(second.output,
+                  student_output(0, "8.000000") + student_output(1, "8.000000") + prompt(2, 1));
+        EXPECT_EQ(second.errors, invalid(25, 2, 1, "6,5", "Use ponto decimal: 6.5."))
+            << "lines ended by " << testing::PrintToString(line_end);
+        EXPECT_EQ(second.exit_status, 1);
+        ::close(file_);
+        file_ = -1;
+    }
 }
 
 // { grades > /dev/null; cat; } < turma.txt

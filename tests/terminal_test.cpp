@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +31,7 @@ std::string on_screen(std::string text)
 }
 
 std::string const EXAMPLE_REPORT = "Aprovados=60.000004 , Reprovados=40.000000 \n";
+std::string const DROPPED = "O que foi digitado depois foi descartado: continue a partir desta nota.\n";
 
 // Where a standard stream of the program goes, when not to the terminal.
 enum class Redirect { none, pipe };
@@ -55,6 +58,21 @@ termios raw_with_echo()
     settings.c_lflag = ECHO;
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
+    return settings;
+}
+
+// The settings a new pseudo-terminal has: canonical mode, echo, ^X for
+// control characters, CR read as LF and LF written as CR LF.
+termios usual_settings()
+{
+    int controller = -1;
+    int terminal = -1;
+    termios settings{};
+    if (::openpty(&controller, &terminal, nullptr, nullptr, nullptr) == 0) {
+        ::tcgetattr(terminal, &settings);
+        ::close(controller);
+        ::close(terminal);
+    }
     return settings;
 }
 
@@ -135,6 +153,57 @@ class TerminalSession : public testing::Test {
 
     // The same, with each \n as the terminal shows it.
     void expect_screen(std::string const& expected) { expect_screen_bytes(on_screen(expected)); }
+
+    // Reads the screen until `wanted` has come, whatever comes before it,
+    // which is returned; fails if it does not come within a generous while.
+    std::string screen_until(std::string const& wanted)
+    {
+        std::size_t found = std::string::npos;
+        while (!HasFailure() && (found = unread_.find(wanted)) == std::string::npos) {
+            pollfd ready{terminal_, POLLIN, 0};
+            EXPECT_GT(::poll(&ready, 1, 30'000), 0) << "waiting for: " << wanted << "\nseen: " << unread_;
+            char buffer[4096];
+            ssize_t const count = ::read(terminal_, buffer, sizeof buffer);
+            EXPECT_GT(count, 0) << "the terminal closed; seen: " << unread_;
+            if (count > 0)
+                unread_.append(buffer, static_cast<std::size_t>(count));
+        }
+        if (found == std::string::npos)
+            return {};
+        std::string before = unread_.substr(0, found);
+        unread_.erase(0, found + wanted.size());
+        return before;
+    }
+
+    // Waits until the program is blocked in poll(2), waiting for input
+    // without using the processor; fails if it never is. Where the kernel
+    // does not tell what a process waits in, only that it sleeps is checked.
+    void expect_waiting_without_spinning()
+    {
+        std::string const process = "/proc/" + std::to_string(child_);
+        for (int look = 0; look < 3000; ++look) {
+            std::string const waiting_in = read_file(process + "/wchan");
+            std::string const stat = read_file(process + "/stat");
+            std::size_t const state = stat.rfind(") ");
+            bool const sleeping = state != std::string::npos && stat.compare(state + 2, 1, "S") == 0;
+            if (sleeping &&
+                (waiting_in.starts_with("poll_schedule") || waiting_in == "0" || waiting_in.empty()))
+                return;
+            pollfd none{-1, 0, 0};
+            ::poll(&none, 1, 10);
+        }
+        ADD_FAILURE() << "the program never waited in poll(2)";
+    }
+
+    static std::string read_file(std::string const& path)
+    {
+        int const file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            return {};
+        std::string text = drain(file);
+        ::close(file);
+        return text;
+    }
 
     void type(std::string const& keys)
     {
@@ -273,29 +342,31 @@ TEST_F(TerminalSession, DropsWhatWasPastedAfterATypo)
     type(pasted);
     // The echo of the whole paste comes before the prompts that its lines answer.
     expect_screen(pasted + prompt(0, 2) + "Media= 7.500000 \n\n" + prompt(1, 1) +
-                  "\nNota invalida para o aluno 1 (p1): \"5,5\". Use ponto decimal: 5.5.\n");
+                  "\nNota invalida para o aluno 1 (p1): \"5,5\". Use ponto decimal: 5.5.\n" + DROPPED);
     enter_example_class_from(1);
     expect_screen(EXAMPLE_REPORT);
     EXPECT_EQ(exit_status(), 0);
 }
 
-// In raw mode Enter sends a carriage return, and that ends the line.
+// In raw mode Enter sends a carriage return, and that ends the line. Its
+// echo leaves the cursor at the start of the line typed on, so what comes
+// next starts on the line below rather than over it.
 TEST_F(TerminalSession, EndsALineAtACarriageReturnInRawMode)
 {
     TerminalSetup setup;
     setup.settings = raw_with_echo();
     start(setup);
-    expect_screen(prompt(0, 1));
+    expect_screen_bytes(prompt(0, 1));
     type("x\r");
     expect_screen_bytes(
         "x\r\r\nNota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\r\n" +
         prompt(0, 1));
     type("\r");
-    expect_screen_bytes("\r" + prompt(0, 1));
+    expect_screen_bytes("\r\r\n" + prompt(0, 1));
     type("7\r");
-    expect_screen_bytes("7\r" + prompt(0, 2));
+    expect_screen_bytes("7\r\r\n" + prompt(0, 2));
     type("8\r");
-    expect_screen_bytes("8\rMedia= 7.500000 \r\n\r\n" + prompt(1, 1));
+    expect_screen_bytes("8\r\r\nMedia= 7.500000 \r\n\r\n" + prompt(1, 1));
 }
 
 // Enter alone, or after nothing but blanks, brings the same prompt back.
@@ -357,11 +428,12 @@ INSTANTIATE_TEST_SUITE_P(
         PipedInputCase{
             "invalid_entry", "7\nx\n",
             prompt(0, 1) + prompt(0, 2) +
-                "\nNota invalida na linha 2 para o aluno 0 (p2): \"x\". Use um numero, como 7 ou 7.5.\n"},
+                "\nNota invalida na linha 2 para o aluno 0 (p2): \"x\". Use um numero, como 7 ou 7.5.\n"
+                "Entrada terminou antes da nota do aluno 1 (p1).\n"},
         PipedInputCase{"end_of_input", "7\n",
                        prompt(0, 1) + prompt(0, 2) + "\nEntrada terminou antes da nota do aluno 0 (p2).\n"},
         PipedInputCase{"read_failure", std::nullopt,
-                       prompt(0, 1) + "\nErro ao ler a entrada: Is a directory\n"}),
+                       prompt(0, 1) + "\nErro ao ler a entrada: e um diretorio\n"}),
     [](auto const& info) { return info.param.name; });
 
 // Typed at the terminal with the results going to a file: the screen shows
@@ -421,11 +493,188 @@ TEST_F(TerminalSession, EndsAtTheFirstFailedWrite)
     type(burst);
     std::string const screen = rest_of_screen();
     EXPECT_EQ(exit_status(), 1);
-    std::string const failure = "Erro ao escrever a saida: Broken pipe\r\n";
+    std::string const failure = "Erro ao escrever a saida: o programa que lia a saida terminou\r\n";
     std::size_t const first = screen.find(failure);
     ASSERT_NE(first, std::string::npos) << screen;
     EXPECT_EQ(screen.find(failure, first + 1), std::string::npos) << screen;
     EXPECT_TRUE(screen.ends_with(failure)) << screen;
 }
+
+// The example class pasted one grade to a line, with a typo at student 0
+// p2: {p1, p2, ...}.
+std::string const PASTED_WITH_A_TYPO =
+    "7\nx\n5\n6\n6\n6\n9.5\n8.5\n4\n7\n6\n5.999999\n10\n9\n3.5\n5\n8\n7.5\n6.5\n6\n";
+
+// A paste that reaches the program in pieces some milliseconds apart, as
+// over ssh or from a terminal that writes a paste in chunks: the pieces
+// that arrive after the typo has been seen are dropped too, and the teacher
+// types on from the grade that was refused.
+class PasteInPieces : public TerminalSession, public testing::WithParamInterface<int> {};
+
+TEST_P(PasteInPieces, NeverPutsAGradeOnTheWrongStudent)
+{
+    start();
+    expect_screen(prompt(0, 1));
+    type(PASTED_WITH_A_TYPO.substr(0, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+    type(PASTED_WITH_A_TYPO.substr(10));
+    screen_until(on_screen("Nota invalida para o aluno 0 (p2): \"x\". Digite um numero, como 7 ou 7.5.\n"));
+    std::string const dropped = screen_until(on_screen(DROPPED));
+    EXPECT_EQ(dropped.find("Aluno"), std::string::npos) << "a prompt came before the note: " << dropped;
+    expect_screen(prompt(0, 2));
+    type("8\n");
+    expect_screen("8\nMedia= 7.500000 \n\n");
+    enter_example_class_from(1);
+    expect_screen(EXAMPLE_REPORT);
+    EXPECT_EQ(exit_status(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, PasteInPieces, testing::Values(1, 5, 20, 100, 250),
+                         [](auto const& info) { return std::to_string(info.param) + "_ms_apart"; });
+
+// One write of some 16 KB: the terminal's queue fills, is emptied, and the
+// writer goes on; none of it answers a prompt.
+TEST_F(TerminalSession, DropsALongPasteWrittenAtOnce)
+{
+    start();
+    expect_screen(prompt(0, 1));
+    std::string paste = "7\nx\n";
+    while (paste.size() < 16'000)
+        paste += "5\n6\n";
+    std::thread writer([this, &paste] {
+        for (std::size_t written = 0; written < paste.size();) {
+            ssize_t const count = ::write(terminal_, paste.data() + written, paste.size() - written);
+            if (count <= 0)
+                return;
+            written += static_cast<std::size_t>(count);
+        }
+    });
+    screen_until(on_screen(DROPPED));
+    writer.join();
+    expect_screen(prompt(0, 2));
+    type("8\n");
+    expect_screen("8\nMedia= 7.500000 \n\n");
+    enter_example_class_from(1);
+    expect_screen(EXAMPLE_REPORT);
+    EXPECT_EQ(exit_status(), 0);
+}
+
+// Where the cursor stands after the terminal echoes Enter depends on its
+// modes; every message starts at the beginning of a line, with no empty line
+// above it, in each of them.
+struct EchoModeCase {
+    std::string name;
+    tcflag_t local_on = 0;
+    tcflag_t local_off = 0;
+    tcflag_t input_off = 0;
+    std::string keys;
+    std::string screen;   // everything after the first prompt, as the terminal shows it
+    int exit_status = -2; // -2: the run goes on
+};
+
+void PrintTo(EchoModeCase const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class EchoMode : public TerminalSession, public testing::WithParamInterface<EchoModeCase> {};
+
+TEST_P(EchoMode, PutsMessagesAtTheStartOfALine)
+{
+    EchoModeCase const& mode = GetParam();
+    TerminalSetup setup;
+    setup.settings = usual_settings();
+    setup.settings->c_lflag = (setup.settings->c_lflag | mode.local_on) & ~mode.local_off;
+    setup.settings->c_iflag &= ~mode.input_off;
+    start(setup);
+    expect_screen_bytes(prompt(0, 1));
+    type(mode.keys);
+    expect_screen_bytes(mode.screen);
+    if (mode.exit_status != -2) {
+        EXPECT_EQ(exit_status(), mode.exit_status);
+    }
+}
+
+std::string const TYPO_X = "Nota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, EchoMode,
+    testing::Values(
+        EchoModeCase{"canonical", 0, 0, 0, "x\r", "x\r\n" + TYPO_X + prompt(0, 1)},
+        // -icanon: a line feed echoes as ^J on the prompt's line.
+        EchoModeCase{"raw_with_carets", 0, ICANON, 0, "x\n", "x^J\r\n" + TYPO_X + prompt(0, 1)},
+        EchoModeCase{"raw_with_carets_and_carriage_returns", 0, ICANON, ICRNL, "x\r",
+                     "x^M\r\n" + TYPO_X + prompt(0, 1)},
+        EchoModeCase{"raw_without_carets", 0, ICANON | ECHOCTL, 0, "x\r", "x\r\n" + TYPO_X + prompt(0, 1)},
+        // -echo echonl: only Enter is echoed, and it ends the prompt's line.
+        EchoModeCase{"only_enter_echoed", ECHONL, ECHO, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)},
+        EchoModeCase{"nothing_echoed", 0, ECHO | ECHONL, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)},
+        // After each, the grade asked again comes on a line of its own too.
+        EchoModeCase{"raw_with_carets_then_a_grade", 0, ICANON, 0, "7\n", "7^J\r\n" + prompt(0, 2)},
+        EchoModeCase{"raw_ctrl_d_shown_as_a_caret", 0, ICANON, 0, "\x04",
+                     "^D\r\nEntrada terminou antes da nota do aluno 0 (p1).\r\n", 1},
+        // Typed at once, the whole echo comes before the prompt.
+        EchoModeCase{"raw_ctrl_d_typed_ahead", 0, ICANON, 0, "7\n\x04",
+                     "7^J^D\r\n" + prompt(0, 2) + "\r\nEntrada terminou antes da nota do aluno 0 (p2).\r\n",
+                     1}),
+    [](auto const& info) { return info.param.name; });
+
+// In raw mode Ctrl-D is the byte 0x04: at the start of a line it ends the
+// input, as Ctrl-D does at a canonical terminal; anywhere else it is typed.
+TEST_F(TerminalSession, RawCtrlDAtTheStartOfALineEndsTheInput)
+{
+    TerminalSetup setup;
+    setup.settings = raw_with_echo();
+    start(setup);
+    expect_screen_bytes(prompt(0, 1));
+    type("7 \x04\r");
+    expect_screen_bytes(
+        "7 \x04\r\r\n" + prompt(0, 2) +
+        "\r\nNota invalida para o aluno 0 (p2): \"\\x04\". Digite um numero, como 7 ou 7.5.\r\n" +
+        prompt(0, 2));
+    type("\x04");
+    expect_screen_bytes("\x04\r\nEntrada terminou antes da nota do aluno 0 (p2).\r\n");
+    EXPECT_EQ(exit_status(), 1);
+}
+
+// Ctrl-D after some characters at a canonical terminal hands them over
+// without a line end: that ends the entry, and the next prompt follows.
+TEST_F(TerminalSession, CtrlDInTheMiddleOfALineEndsTheEntry)
+{
+    start();
+    expect_screen(prompt(0, 1));
+    type("7\x04");
+    expect_screen_bytes("7\r\n" + prompt(0, 2));
+    type("5\n");
+    expect_screen("5\nMedia= 6.000000 \n\n" + prompt(1, 1));
+    type("\n");
+    expect_screen("\n" + prompt(1, 1));
+}
+
+// A terminal in raw mode with MIN=0 returns from a read at once, or after
+// TIME tenths of a second, when nothing has been typed: that is no end of
+// input, and the program waits, asleep, for the grades.
+class ReadsThatReturnEarly : public TerminalSession, public testing::WithParamInterface<int> {};
+
+TEST_P(ReadsThatReturnEarly, AreWaitedOn)
+{
+    TerminalSetup setup;
+    setup.settings = usual_settings();
+    setup.settings->c_lflag &= ~(ICANON | ECHO);
+    setup.settings->c_cc[VMIN] = 0;
+    setup.settings->c_cc[VTIME] = static_cast<cc_t>(GetParam());
+    start(setup);
+    expect_screen(prompt(0, 1));
+    expect_waiting_without_spinning();
+    type("7\r8\r5\r6\r6\r6\r9.5\r8.5\r4\r7\r6\r5.999999\r10\r9\r3.5\r5\r8\r7.5\r6.5\r6\r");
+    std::string const expected = on_screen(prompt(0, 2) + "Media= 7.500000 \n\n" + prompt(1, 1));
+    std::string const screen = rest_of_screen();
+    EXPECT_EQ(screen.substr(0, expected.size()), expected);
+    EXPECT_TRUE(screen.ends_with(on_screen(EXAMPLE_REPORT))) << screen;
+    EXPECT_EQ(exit_status(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(MinZero, ReadsThatReturnEarly, testing::Values(0, 5),
+                         [](auto const& info) { return "time_" + std::to_string(info.param); });
 
 } // namespace

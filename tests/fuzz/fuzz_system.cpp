@@ -11,16 +11,65 @@
 
 SimulatedStreams simulated_streams;
 
+namespace {
+
+bool is_marker(char byte)
+{
+    SimulatedStreams const& streams = simulated_streams;
+    return streams.input_is_terminal && streams.in_pieces && (byte == PIECE_GAP || byte == PAUSE);
+}
+
+// What has reached the terminal and not been read: up to the next gap or
+// pause.
+std::size_t arrived()
+{
+    std::string_view const input = simulated_streams.input;
+    return static_cast<std::size_t>(std::find_if(input.begin(), input.end(), is_marker) - input.begin());
+}
+
+// Takes what a read of up to size bytes gets, leaving markers in front of
+// later input for the next call. A canonical terminal hands over whole
+// lines only, and a line that Ctrl-D cuts short.
+std::size_t take(char* buffer, std::size_t size, bool& ended)
+{
+    SimulatedStreams& streams = simulated_streams;
+    ended = false;
+    std::size_t count = std::min({size, arrived(), streams.largest_read != 0 ? streams.largest_read : size});
+    if (streams.input_is_terminal && streams.canonical) {
+        std::string_view const ready = streams.input.substr(0, count);
+        std::size_t const line_end = ready.find_first_of("\n\x04");
+        if (line_end != std::string_view::npos) {
+            count = line_end + (ready[line_end] == '\n' ? 1 : 0);
+            ended = ready[line_end] == '\x04';
+        }
+    }
+    std::memcpy(buffer, streams.input.data(), count);
+    streams.input.remove_prefix(count + (ended ? 1 : 0));
+    return count;
+}
+
+} // namespace
+
 namespace os {
 
 ReadResult read_input(char* buffer, std::size_t size)
 {
     SimulatedStreams& streams = simulated_streams;
-    std::size_t count = std::min(size, streams.input.size());
-    if (streams.largest_read != 0)
-        count = std::min(count, streams.largest_read);
-    std::memcpy(buffer, streams.input.data(), count);
-    streams.input.remove_prefix(count);
+    // The person waits for the prompt, and then types on.
+    while (!streams.input.empty() && is_marker(streams.input.front())) {
+        if (streams.input.front() == PAUSE)
+            streams.awaiting_quiet = false;
+        streams.input.remove_prefix(1);
+    }
+    bool ended = false;
+    std::size_t const count = take(buffer, size, ended);
+    if (streams.awaiting_quiet && count != 0) {
+        if (streams.line_end_read_since_typo || (streams.canonical && streams.input_is_terminal))
+            ++streams.reads_before_quiet;
+        std::string_view const bytes{buffer, count};
+        streams.line_end_read_since_typo =
+            streams.line_end_read_since_typo || bytes.find_first_of("\r\n") != std::string_view::npos;
+    }
     return {count, 0};
 }
 
@@ -29,6 +78,10 @@ Error write_all(Stream stream, std::string_view text)
     SimulatedStreams& streams = simulated_streams;
     if (stream == Stream::errors) {
         streams.errors.append(text);
+        if (streams.input_is_terminal && text.find("Nota invalida") != std::string_view::npos) {
+            streams.awaiting_quiet = true;
+            streams.line_end_read_since_typo = false;
+        }
         return 0;
     }
     if (streams.output_fails && streams.output.size() + text.size() > streams.output_limit) {
@@ -53,21 +106,63 @@ bool is_terminal(Stream stream)
     return simulated_streams.errors_is_terminal;
 }
 
+bool output_shares_errors()
+{
+    return false;
+}
+
 InputTerminal input_terminal()
 {
-    return {simulated_streams.input_is_terminal, simulated_streams.input_is_terminal};
+    SimulatedStreams const& streams = simulated_streams;
+    if (!streams.input_is_terminal)
+        return {};
+    return {true, streams.canonical, streams.echoes, streams.echoes_line_ends, streams.shows_controls};
 }
 
 bool input_waiting()
 {
-    return !simulated_streams.input.empty();
+    return arrived() != 0;
 }
 
-// What was typed ahead stays: the run then goes on through the whole input,
-// which is what the fuzzer wants to see.
-void discard_typed_input() {}
+DroppedInput drop_arriving_input(int /*milliseconds*/, char* buffer, std::size_t size)
+{
+    SimulatedStreams& streams = simulated_streams;
+    // A gap is shorter than the quiet time, and what follows it arrives
+    // within it; a pause, or the end of the input, is quiet.
+    while (!streams.input.empty() && streams.input.front() == PIECE_GAP && is_marker(PIECE_GAP))
+        streams.input.remove_prefix(1);
+    if (streams.input.empty() || is_marker(streams.input.front())) {
+        if (!streams.input.empty())
+            streams.input.remove_prefix(1);
+        streams.awaiting_quiet = false;
+        return {};
+    }
+    bool ended = false;
+    std::size_t const count = take(buffer, size, ended);
+    return {true, count};
+}
+
+void discard_typed_input()
+{
+    simulated_streams.input.remove_prefix(arrived());
+}
 
 void unread_input(std::size_t /*count*/) {}
+
+std::optional<std::uint64_t> input_position()
+{
+    return std::nullopt;
+}
+
+ReadResult read_input_at(std::uint64_t /*offset*/, char* /*buffer*/, std::size_t /*size*/)
+{
+    return {0, ESPIPE};
+}
+
+Failure failure_of(Error error)
+{
+    return error == EPIPE ? Failure::reader_gone : Failure::other;
+}
 
 char const* error_text(Error error)
 {

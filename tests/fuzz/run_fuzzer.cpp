@@ -3,14 +3,15 @@
 // report line and status 0, or with exactly one message that ends the run
 // and status 1, and never crash, hang or trip a sanitizer.
 //
-// The first two bytes of a fuzz input set up the streams; the rest is
+// The first three bytes of a fuzz input set up the streams; the rest is
 // standard input. The program's main is built under another name and run in
 // this process on simulated streams: input in short reads, a terminal or
-// not, and standard output that fails after a chosen number of bytes, so that
-// every failure path is searched too.
+// not, in its modes, typed in pieces, and standard output that fails after a
+// chosen number of bytes, so that every failure path is searched too.
 
 #include "fuzz_system.hpp"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,18 +40,98 @@ bool matches(std::string const& expression, std::string const& text)
 }
 
 std::string const STUDENT = "aluno [0-9] [(]p[12][)]";
-std::string const SHOWN = "\"[ -~]*\"[.] ";
+std::string const SHOWN = "\"[^\n]*\"[.] ";
 std::string const COMMA_ADVICE = "Use ponto decimal: [-+.0-9eE]+[.]";
-std::string const TYPO_AT_TERMINAL = "\n?Nota invalida para o " + STUDENT + ": " + SHOWN +
-                                     "(Digite um numero, como 7 ou 7[.]5[.]|" + COMMA_ADVICE + ")\n";
+std::string const TYPO_AT_TERMINAL =
+    "\n?Nota invalida para o " + STUDENT + ": " + SHOWN + "(Digite um numero, como 7 ou 7[.]5[.]|" +
+    COMMA_ADVICE + ")\n" +
+    "(\n?O que foi digitado depois foi descartado: continue a partir desta nota[.]\n)?";
 std::string const TYPO_IN_A_FILE = "\n?Nota invalida na linha [1-9][0-9]* para o " + STUDENT + ": " + SHOWN +
                                    "(Use um numero, como 7 ou 7[.]5[.]|" + COMMA_ADVICE + ")\n";
 std::string const EARLY_END = "\n?Entrada terminou antes da nota do " + STUDENT + "[.]\n";
-std::string const WRITE_FAILURE = "\n?Erro ao escrever a saida: Broken pipe\n";
+std::string const UTF16 = "\n?A entrada esta em UTF-16[.] Salve o arquivo como UTF-8 e tente de novo[.]\n";
+std::string const WRITE_FAILURE = "\n?Erro ao escrever a saida: o programa que lia a saida terminou\n";
 std::string const REPORT = "Aprovados=[0-9]+[.][0-9]{6} , Reprovados=[0-9]+[.][0-9]{6} \n";
+
+// The character at the start of bytes, when they begin with valid UTF-8;
+// 0 bytes long otherwise.
+std::pair<std::size_t, char32_t> decode(std::string_view bytes)
+{
+    auto const byte = [&](std::size_t index) { return static_cast<unsigned char>(bytes[index]); };
+    std::size_t const length = byte(0) < 0x80                       ? 1
+                               : byte(0) >= 0xC2 && byte(0) <= 0xDF ? 2
+                               : byte(0) >= 0xE0 && byte(0) <= 0xEF ? 3
+                               : byte(0) >= 0xF0 && byte(0) <= 0xF4 ? 4
+                                                                    : 0;
+    if (length == 0 || bytes.size() < length)
+        return {0, 0};
+    char32_t code_point = length == 1 ? byte(0) : byte(0) & (0x7FU >> length);
+    for (std::size_t index = 1; index < length; ++index) {
+        if ((byte(index) & 0xC0U) != 0x80U)
+            return {0, 0};
+        code_point = (code_point << 6U) | (byte(index) & 0x3FU);
+    }
+    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code_point < smallest[length] || code_point > 0x10FFFF ||
+        (code_point >= 0xD800 && code_point <= 0xDFFF))
+        return {0, 0};
+    return {length, code_point};
+}
+
+// Whether an entry shown in a message holds only what may stand there as it
+// is: valid UTF-8 that neither changes nor hides what the screen shows, and
+// backslashes only as \\, \" and \xHH.
+bool shown_cleanly(std::string_view shown)
+{
+    while (!shown.empty()) {
+        if (shown.front() == '\\') {
+            if (shown.size() >= 2 && (shown[1] == '\\' || shown[1] == '"')) {
+                shown.remove_prefix(2);
+                continue;
+            }
+            if (shown.size() < 4 || shown[1] != 'x' || !std::isxdigit(static_cast<unsigned char>(shown[2])) ||
+                !std::isxdigit(static_cast<unsigned char>(shown[3])))
+                return false;
+            shown.remove_prefix(4);
+            continue;
+        }
+        auto const [length, code_point] = decode(shown);
+        auto const within = [code_point = code_point](char32_t first, char32_t last) {
+            return code_point >= first && code_point <= last;
+        };
+        if (length == 0 || shown.front() == '"' || code_point < 0x20 || within(0x7F, 0x9F) ||
+            code_point == 0xAD || within(0x200B, 0x200F) || within(0x2028, 0x202E) ||
+            within(0x2060, 0x206F) || code_point == 0xFEFF || within(0xFFF9, 0xFFFB))
+            return false;
+        shown.remove_prefix(length);
+    }
+    return true;
+}
+
+void check_shown_entries(SimulatedStreams const& streams)
+{
+    std::string_view errors = streams.errors;
+    for (std::size_t line_end; (line_end = errors.find('\n')) != std::string_view::npos;
+         errors.remove_prefix(line_end + 1)) {
+        std::string_view const line = errors.substr(0, line_end);
+        std::size_t const begin = line.find(": \"");
+        std::size_t const end = line.rfind("\". ");
+        if (!line.starts_with("Nota invalida") || begin == std::string_view::npos ||
+            end == std::string_view::npos || end < begin + 3)
+            continue;
+        std::string_view shown = line.substr(begin + 3, end - begin - 3);
+        if (shown.ends_with("...") && !shown.ends_with("\\..."))
+            shown.remove_suffix(3);
+        if (!shown_cleanly(shown))
+            fault("an entry was shown with a byte that should have been escaped", streams);
+    }
+}
 
 void check_run(int status, SimulatedStreams const& streams)
 {
+    check_shown_entries(streams);
+    if (streams.reads_before_quiet != 0)
+        fault("input typed before the grade was asked for again was read as an answer", streams);
     bool const terminal = streams.input_is_terminal;
     // At a terminal, typos are shown and the run goes on.
     std::string const shown_typos = terminal ? "(" + TYPO_AT_TERMINAL + ")*" : "";
@@ -73,9 +154,11 @@ void check_run(int status, SimulatedStreams const& streams)
     }
     if (status != 1)
         fault("unexpected exit status", streams);
+    std::string const ending =
+        terminal ? "(" + EARLY_END + "|" + UTF16 + ")"
+                 : "((" + TYPO_IN_A_FILE + ")+(" + EARLY_END + ")?|" + EARLY_END + "|" + UTF16 + ")";
     if (streams.output.find("Aprovados") != std::string::npos ||
-        !matches("^" + shown_typos + "(" + (terminal ? EARLY_END : TYPO_IN_A_FILE + "|" + EARLY_END) + ")$",
-                 streams.errors))
+        !matches("^" + shown_typos + ending + "$", streams.errors))
         fault("a failed run wrote something else", streams);
 }
 
@@ -83,7 +166,7 @@ void check_run(int status, SimulatedStreams const& streams)
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    if (size < 2)
+    if (size < 3)
         return -1;
     SimulatedStreams& streams = simulated_streams;
     streams = {};
@@ -94,7 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     streams.output_fails = (flags & 8U) != 0;
     streams.largest_read = flags >> 4U;
     streams.output_limit = data[1] * std::size_t{8};
-    streams.input = {reinterpret_cast<char const*>(data) + 2, size - 2};
+    std::uint8_t const modes = data[2];
+    streams.canonical = (modes & 1U) != 0;
+    streams.echoes = (modes & 2U) != 0;
+    streams.echoes_line_ends = (modes & 4U) != 0;
+    streams.shows_controls = (modes & 8U) != 0;
+    streams.in_pieces = (modes & 16U) != 0;
+    streams.input = {reinterpret_cast<char const*>(data) + 3, size - 3};
 
     int const status = grades_main();
     check_run(status, streams);

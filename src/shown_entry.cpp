@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+#include "shown_entry.hpp"
+
+#include <cstdint>
+
+namespace {
+
+// The character that a valid UTF-8 sequence at the start of bytes encodes,
+// and the sequence's length; a length of 0 where none begins there (a stray
+// continuation byte, an overlong form, a surrogate, beyond U+10FFFF, or cut
+// short).
+struct Character {
+    std::size_t length = 0;
+    char32_t code_point = 0;
+};
+
+Character decode(std::string_view bytes)
+{
+    auto const byte = [&](std::size_t index) { return static_cast<unsigned char>(bytes[index]); };
+    unsigned char const lead = byte(0);
+    if (lead < 0x80)
+        return {1, lead};
+    std::size_t length = 0;
+    char32_t smallest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        smallest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        smallest = 0x10000;
+    } else {
+        return {};
+    }
+    if (bytes.size() < length)
+        return {};
+    char32_t code_point = lead & (0x7FU >> length);
+    for (std::size_t index = 1; index < length; ++index) {
+        if ((byte(index) & 0xC0U) != 0x80U)
+            return {};
+        code_point = (code_point << 6U) | (byte(index) & 0x3FU);
+    }
+    if (code_point < smallest || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF))
+        return {};
+    return {length, code_point};
+}
+
+// Characters that would change or hide what the screen shows: controls,
+// the soft hyphen, zero-width and direction marks, line and paragraph
+// separators, invisible operators, the byte-order mark and the
+// interlinear annotation marks.
+bool hides_or_changes_the_screen(char32_t code_point)
+{
+    auto const within = [code_point](char32_t first, char32_t last) {
+        return code_point >= first && code_point <= last;
+    };
+    return code_point < 0x20 || within(0x7F, 0x9F) || code_point == 0xAD || within(0x200B, 0x200F) ||
+           within(0x2028, 0x202E) || within(0x2060, 0x206F) || code_point == 0xFEFF || within(0xFFF9, 0xFFFB);
+}
+
+class ShownText {
+  public:
+    void put(char character) { shown.characters[shown.length++] = character; }
+
+    void put(std::string_view characters)
+    {
+        for (char const character : characters)
+            put(character);
+    }
+
+    void put_escaped(std::string_view bytes)
+    {
+        constexpr std::string_view hex_digits = "0123456789abcdef";
+        for (char const character : bytes) {
+            auto const byte = static_cast<unsigned char>(character);
+            put('\\');
+            put('x');
+            put(hex_digits[byte >> 4U]);
+            put(hex_digits[byte & 0xFU]);
+        }
+    }
+
+    ShownEntry shown;
+};
+
+} // namespace
+
+ShownEntry shown_entry(std::string_view entry)
+{
+    ShownText text;
+    for (std::size_t characters = 0; !entry.empty(); ++characters) {
+        if (characters == SHOWN_ENTRY_CHARACTERS) {
+            text.put("...");
+            break;
+        }
+        Character const character = decode(entry);
+        std::string_view const bytes = entry.substr(0, character.length == 0 ? 1 : character.length);
+        entry.remove_prefix(bytes.size());
+        if (character.length == 0 || hides_or_changes_the_screen(character.code_point)) {
+            text.put_escaped(bytes);
+        } else {
+            if (bytes == "\\" || bytes == "\"")
+                text.put('\\');
+            text.put(bytes);
+        }
+    }
+    return text.shown;
+}
