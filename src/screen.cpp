@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "screen.hpp"
 
+#include <cstddef>
+
 namespace {
 
 constexpr bool is_control(char character)
@@ -34,8 +36,9 @@ Cursor after_echo(os::InputTerminal const& terminal, char byte)
 
 void Screen::input_echoed(os::InputTerminal const& terminal, std::string_view bytes)
 {
-    for (auto byte = bytes.rbegin(); byte != bytes.rend(); ++byte) {
-        Cursor const cursor = after_echo(terminal, *byte);
+    // The last byte that moves the cursor decides where it stands.
+    for (std::size_t index = bytes.size(); index-- > 0;) {
+        Cursor const cursor = after_echo(terminal, bytes[index]);
         if (cursor != Cursor::unmoved) {
             echo_line_open_ = cursor == Cursor::behind_text;
             echo_is_last_ = true;
