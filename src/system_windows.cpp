@@ -4,6 +4,7 @@
 #include "system.hpp"
 
 #include <array>
+#include <cstring>
 #include <optional>
 
 #define WIN32_LEAN_AND_MEAN
@@ -43,9 +44,9 @@ bool is_console(HANDLE stream_handle)
 
 bool is_directory(HANDLE stream_handle)
 {
-    BY_HANDLE_FILE_INFORMATION information{};
-    return ::GetFileInformationByHandle(stream_handle, &information) != 0 &&
-           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    FILE_BASIC_INFO information{};
+    return ::GetFileInformationByHandleEx(stream_handle, FileBasicInfo, &information, sizeof information) != 0 &&
+           (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // Whether keys were pressed that would type something: the console's input
@@ -141,21 +142,13 @@ bool output_shares_errors()
     HANDLE const errors = handle(Stream::errors);
     if (output == errors)
         return true;
-    BY_HANDLE_FILE_INFORMATION output_file{};
-    BY_HANDLE_FILE_INFORMATION errors_file{};
-    if (::GetFileInformationByHandle(output, &output_file) != 0 &&
-        ::GetFileInformationByHandle(errors, &errors_file) != 0)
-        return output_file.dwVolumeSerialNumber == errors_file.dwVolumeSerialNumber &&
-               output_file.nFileIndexHigh == errors_file.nFileIndexHigh &&
-               output_file.nFileIndexLow == errors_file.nFileIndexLow;
-    // Two handles of one pipe: only Windows 10 and later can tell, and only
-    // a message's first line break depends on it.
-    using CompareHandles = BOOL(WINAPI*)(HANDLE, HANDLE);
-    HMODULE const kernel = ::GetModuleHandleW(L"kernelbase.dll");
-    auto const compare = kernel != nullptr ? reinterpret_cast<CompareHandles>(reinterpret_cast<void*>(
-                                                 ::GetProcAddress(kernel, "CompareObjectHandles")))
-                                           : nullptr;
-    return compare != nullptr && compare(output, errors) != 0;
+    // Two handles of one file or pipe, as 2>&1 makes them, name one file.
+    FILE_ID_INFO output_file{};
+    FILE_ID_INFO errors_file{};
+    return ::GetFileInformationByHandleEx(output, FileIdInfo, &output_file, sizeof output_file) != 0 &&
+           ::GetFileInformationByHandleEx(errors, FileIdInfo, &errors_file, sizeof errors_file) != 0 &&
+           output_file.VolumeSerialNumber == errors_file.VolumeSerialNumber &&
+           std::memcmp(&output_file.FileId, &errors_file.FileId, sizeof output_file.FileId) == 0;
 }
 
 InputTerminal input_terminal()

@@ -4,7 +4,7 @@
 # - it needs no DLL beyond Windows' own;
 # - the pipe suite (tests/program_test.cpp, from the release build) passes
 #   against it, with every line break written as CR LF;
-# - failures carry Windows' own reason texts, with status 1;
+# - failures carry the same reasons as on Linux, with status 1;
 # - at wine's console a typo is shown on a line of its own and asked for
 #   again, and the corrected class ends with the report and status 0;
 # - it writes what the x86-64 release build writes, with CR LF line ends, on
@@ -44,7 +44,8 @@ wineserver -w
 wineserver -p
 
 GRADES_EXECUTABLE=$exe GRADES_EMULATOR=wine GRADES_LINE_ENDING=crlf build/release/tests/program_tests \
-  --gtest_brief=1 --gtest_filter='Classes/*:Layouts/*:Failures/*:Arguments.*:RandomClasses.*:SeekableInput.*'
+  --gtest_brief=1 \
+  --gtest_filter='Classes/*:Layouts/*:Failures/*:Entries/*:NotGrades/*:Redirected/*:Arguments.*:RandomClasses.*:SeekableInput.*'
 
 # The same bytes as x86-64, but for the line ends.
 make_comparison_inputs "$work/inputs"
@@ -52,15 +53,21 @@ comparison_results "$work/inputs" build/release/grades >"$work/results-x86-64"
 CRLF=1 comparison_results "$work/inputs" wine "$exe" >"$work/results-windows"
 diff -u "$work/results-x86-64" "$work/results-windows" || fail "grades.exe writes other bytes than x86-64"
 
-# Failures, with the reasons Windows gives.
-status=0
-wine "$exe" <bench/example_class.txt >/dev/full 2>"$work/errors" || status=$?
-[[ $status == 1 ]] || fail "a full disk gave status $status"
-grep -qE $'^Erro ao escrever a saida: .+\r$' "$work/errors" || fail "a full disk gave: $(cat "$work/errors")"
-status=0
-wine "$exe" </ >/dev/null 2>"$work/errors" || status=$?
-[[ $status == 1 ]] || fail "a directory as input gave status $status"
-grep -qE $'^Erro ao ler a entrada: .+\r$' "$work/errors" || fail "a directory as input gave: $(cat "$work/errors")"
+# Failures that wine can bring about: the same reasons as on Linux, byte for
+# byte but for the line end.
+expect_failure() { # description, expected message, command...
+  local description=$1 expected=$2 status=0
+  shift 2
+  "$@" 2>"$work/errors" || status=$?
+  [[ $status == 1 ]] || fail "$description gave status $status"
+  [[ $(cat "$work/errors") == "$expected"$'\r' ]] || fail "$description gave: $(cat -A "$work/errors")"
+}
+expect_failure "a full disk" "Erro ao escrever a saida: sem espaco no dispositivo" \
+  sh -c 'exec wine "$1" <bench/example_class.txt >/dev/full' sh "$exe"
+expect_failure "a closed output" "Erro ao escrever a saida: nao esta aberta" \
+  sh -c 'exec wine "$1" <bench/example_class.txt >&-' sh "$exe"
+expect_failure "a directory as input" "Erro ao ler a entrada: e um diretorio" \
+  sh -c 'exec wine "$1" </ >/dev/null' sh "$exe"
 
 # At wine's console, which draws with escape sequences of its own: only the
 # text and its order are checked. Enter is a carriage return there.
