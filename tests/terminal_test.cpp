@@ -161,12 +161,17 @@ class TerminalSession : public testing::Test {
         std::size_t found = std::string::npos;
         while (!HasFailure() && (found = unread_.find(wanted)) == std::string::npos) {
             pollfd ready{terminal_, POLLIN, 0};
-            EXPECT_GT(::poll(&ready, 1, 30'000), 0) << "waiting for: " << wanted << "\nseen: " << unread_;
+            if (::poll(&ready, 1, 30'000) <= 0) {
+                ADD_FAILURE() << "waiting for: " << wanted << "\nseen: " << unread_;
+                break;
+            }
             char buffer[4096];
             ssize_t const count = ::read(terminal_, buffer, sizeof buffer);
-            EXPECT_GT(count, 0) << "the terminal closed; seen: " << unread_;
-            if (count > 0)
-                unread_.append(buffer, static_cast<std::size_t>(count));
+            if (count <= 0) {
+                ADD_FAILURE() << "the terminal closed; seen: " << unread_;
+                break;
+            }
+            unread_.append(buffer, static_cast<std::size_t>(count));
         }
         if (found == std::string::npos)
             return {};
