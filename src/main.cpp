@@ -123,6 +123,18 @@ void report_pass_rates(GradeTable const& table, Output& output)
     output.print("Aprovados=", passed, " , Reprovados=", failed, " \n");
 }
 
+// Writes what is left of standard output; whether it could be.
+bool output_written(Console& console)
+{
+    if (os::Error const error = console.output.flush(); error != 0) {
+        report_write_failure(console, error);
+        return false;
+    }
+    // Another program may read on from the same file.
+    console.input.give_back_unread();
+    return true;
+}
+
 } // namespace
 
 int main()
@@ -130,14 +142,14 @@ int main()
     GradeTable table{};
     Console console;
 
-    if (!collect_grades(table, console))
-        return 1;
-    report_pass_rates(table, console.output);
-    if (os::Error const error = console.output.flush(); error != 0) {
-        report_write_failure(console, error);
-        return 1;
+    bool completed = collect_grades(table, console);
+    if (completed) {
+        report_pass_rates(table, console.output);
+        completed = output_written(console);
     }
-    // Another program may read on from the same file.
-    console.input.give_back_unread();
-    return 0;
+    // A console window opened for this run alone closes with it, before the
+    // report or the message that ended the run could be read.
+    if (os::console_closes_with_run())
+        wait_for_enter(console);
+    return completed ? 0 : 1;
 }

@@ -5,7 +5,9 @@
 #include "shown_entry.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -142,4 +144,18 @@ void report_write_failure(Console& console, os::Error error)
 {
     write_message(console,
                   [&](Output& errors) { errors.print("Erro ao escrever a saida: ", reason(error), "\n"); });
+}
+
+void wait_for_enter(Console& console)
+{
+    // What was typed ahead is no answer to a question not asked yet.
+    os::discard_typed_input();
+    write_message(console, [](Output& errors) { errors.print("Pressione Enter para fechar.\n"); });
+    std::array<char, 256> typed; // only what was read is looked at
+    for (;;) {
+        os::ReadResult const read = os::read_input(typed.data(), typed.size());
+        if (read.error != 0 || read.count == 0 ||
+            std::string_view{typed.data(), read.count}.find_first_of("\r\n") != std::string_view::npos)
+            return;
+    }
 }

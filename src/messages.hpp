@@ -21,3 +21,7 @@ void report_end_of_input(Console& console, int student, int grade_number);
 void report_utf16_input(Console& console);
 void report_read_failure(Console& console, os::Error error);
 void report_write_failure(Console& console, os::Error error);
+
+// Asks for Enter, and waits for it or for the console to close, so that a
+// window that closes with the run can be read first.
+void wait_for_enter(Console& console);

@@ -49,6 +49,12 @@ struct InputTerminal {
 
 [[nodiscard]] InputTerminal input_terminal();
 
+// Whether the console on the standard streams was opened for this run alone,
+// as when grades.exe is started from Explorer: its window then closes the
+// moment the run ends. Never so on POSIX systems, where a terminal outlives
+// the programs run in it.
+[[nodiscard]] bool console_closes_with_run();
+
 // Whether a read of the terminal on standard input would return at once:
 // something was typed ahead and has already been echoed.
 [[nodiscard]] bool input_waiting();

@@ -127,6 +127,11 @@ InputTerminal input_terminal()
     return {true, (modes & ICANON) != 0, (modes & ECHO) != 0, (modes & ECHONL) != 0, (modes & ECHOCTL) != 0};
 }
 
+bool console_closes_with_run()
+{
+    return false;
+}
+
 bool input_waiting()
 {
     pollfd ready{STDIN_FILENO, POLLIN, 0};

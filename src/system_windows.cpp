@@ -45,7 +45,8 @@ bool is_console(HANDLE stream_handle)
 bool is_directory(HANDLE stream_handle)
 {
     FILE_BASIC_INFO information{};
-    return ::GetFileInformationByHandleEx(stream_handle, FileBasicInfo, &information, sizeof information) != 0 &&
+    return ::GetFileInformationByHandleEx(stream_handle, FileBasicInfo, &information, sizeof information) !=
+               0 &&
            (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -158,6 +159,17 @@ InputTerminal input_terminal()
         return {};
     // The console echoes Enter as CR LF, and control characters as they are.
     return {true, (*mode & ENABLE_LINE_INPUT) != 0, (*mode & ENABLE_ECHO_INPUT) != 0, false, false};
+}
+
+// Started from cmd, PowerShell or Windows Terminal, the console has the
+// shell attached to it too; started from Explorer, only this run.
+bool console_closes_with_run()
+{
+    if (!is_console(handle(Stream::input)) || !is_console(handle(Stream::output)) ||
+        !is_console(handle(Stream::errors)))
+        return false;
+    std::array<DWORD, 2> processes{};
+    return ::GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
 }
 
 // The console shows what was typed ahead only once it is read, so its echo

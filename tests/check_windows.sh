@@ -6,7 +6,9 @@
 #   against it, with every line break written as CR LF;
 # - failures carry the same reasons as on Linux, with status 1;
 # - at wine's console a typo is shown on a line of its own and asked for
-#   again, and the corrected class ends with the report and status 0;
+#   again, the corrected class ends with the report and status 0, and a
+#   console of its own waits for Enter before it closes, while one shared
+#   with cmd, or a run with a stream redirected, does not;
 # - it writes what the x86-64 release build writes, with CR LF line ends, on
 #   the inputs of tests/comparison_inputs.sh;
 # - the ZIP package holds grades.exe, the README, the licence and the manual
@@ -70,23 +72,69 @@ expect_failure "a directory as input" "Erro ao ler a entrada: e um diretorio" \
   sh -c 'exec wine "$1" </ >/dev/null' sh "$exe"
 
 # At wine's console, which draws with escape sequences of its own: only the
-# text and its order are checked. Enter is a carriage return there.
-{
-  sleep 2
-  printf '7,5\r'
-  sleep 1
-  while read -r p1 p2; do
-    printf '%s\r%s\r' "$p1" "$p2"
-    sleep 0.3
-  done <<<$'7 8\n5 6\n6 6\n9.5 8.5\n4 7\n6 5.999999\n10 9\n3.5 5\n8 7.5\n6.5 6'
-  sleep 2
-} | timeout 60 script -qec "wine $exe" "$work/console" >/dev/null && status=0 || status=$?
+# text and its order are checked. Enter is a carriage return there. Each key
+# is typed once the screen shows what it answers.
+console_session() { # command
+  rm -f "$work/keys"
+  mkfifo "$work/keys"
+  : >"$work/console"
+  timeout 120 script -qfec "$1" "$work/console" >/dev/null 2>&1 <"$work/keys" &
+  session=$!
+  exec 9>"$work/keys"
+}
+screen_text() { sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$work/console"; }
+wait_for() { # text [times]
+  local looks=0
+  until (($(screen_text | grep -oF -- "$1" | wc -l) >= ${2:-1})); do
+    ((++looks < 1200)) || fail "the console never showed: $1; it showed: $(screen_text)"
+    sleep 0.05
+  done
+}
+end_session() {
+  exec 9>&-
+  status=0
+  wait "$session" || status=$?
+}
+example_grades=(7 8 5 6 6 6 9.5 8.5 4 7 6 5.999999 10 9 3.5 5 8 7.5 6.5 6)
+
+# Started in a console of its own, as Explorer starts it (under wine a
+# program run from a terminal has its console to itself): a typo is shown
+# on a line of its own and asked for again, and after the report the window
+# waits for Enter before it closes.
+console_session "wine $exe"
+wait_for 'Aluno 0 Informe a nota p1:'
+printf '7,5\r' >&9
+wait_for 'Aluno 0 Informe a nota p1:' 2
+for place in "${!example_grades[@]}"; do
+  printf '%s\r' "${example_grades[place]}" >&9
+  if ((place % 2 == 0)); then
+    wait_for "Aluno $((place / 2)) Informe a nota p2:"
+  elif ((place < 19)); then
+    wait_for "Aluno $((place / 2 + 1)) Informe a nota p1:"
+  fi
+done
+wait_for 'Pressione Enter para fechar.'
+printf '\r' >&9
+end_session
 [[ $status == 0 ]] || fail "the console run ended with status $status"
-sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$work/console" >"$work/screen"
+screen_text >"$work/screen"
 grep -q '^Nota invalida para o aluno 0 (p1): "7,5". Use ponto decimal: 7.5.$' "$work/screen" ||
   fail "the console did not show the typo on a line of its own: $(cat "$work/screen")"
-grep -q 'Aprovados=60.000004 , Reprovados=40.000000' "$work/screen" ||
+grep -q '^Aprovados=60.000004 , Reprovados=40.000000 \?$' "$work/screen" ||
   fail "the console run did not end with the report: $(cat "$work/screen")"
+grep -q '^Pressione Enter para fechar.$' "$work/screen" ||
+  fail "the console did not ask for Enter on a line of its own: $(cat "$work/screen")"
+
+# Started from cmd, whose console it shares, or with a stream redirected,
+# the run ends with the report, as it always has.
+for command in "wine cmd /c '$(winepath -w "$exe")'" "wine $exe 2>$work/errors.txt"; do
+  console_session "$command"
+  wait_for 'Aluno 0 Informe a nota p1:'
+  printf '%s\r' "${example_grades[@]}" >&9
+  end_session
+  [[ $status == 0 ]] || fail "$command ended with status $status"
+  ! screen_text | grep -q 'Pressione Enter' || fail "$command asked for Enter: $(screen_text)"
+done
 
 (cd build/windows && cpack -G ZIP -B "$work/package" >/dev/null)
 version=$(sed -n 's/^project(grades VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

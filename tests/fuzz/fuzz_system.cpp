@@ -119,6 +119,11 @@ InputTerminal input_terminal()
     return {true, streams.canonical, streams.echoes, streams.echoes_line_ends, streams.shows_controls};
 }
 
+bool console_closes_with_run()
+{
+    return false;
+}
+
 bool input_waiting()
 {
     return arrived() != 0;
