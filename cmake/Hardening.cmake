@@ -89,4 +89,9 @@ function(grades_build_like_grades target)
   if(type STREQUAL "EXECUTABLE" AND GRADES_LINK_MODE)
     target_link_options(${target} PRIVATE ${GRADES_LINK_MODE})
   endif()
+  if(type STREQUAL "EXECUTABLE" AND WIN32)
+    # The linker would write the time of the link into the executable's
+    # header; without it, the same sources give the same bytes.
+    target_link_options(${target} PRIVATE LINKER:--no-insert-timestamp)
+  endif()
 endfunction()

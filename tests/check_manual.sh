@@ -4,6 +4,8 @@
 # example entry of the README's Entries section appears in the rendered page,
 # and so does every message the program writes, as the built program writes
 # it, with the parts that vary (line, student, grade, entry, reason) left open.
+# A PAGE whose name ends in .txt is plain text instead, read a paragraph at a
+# time (the Windows package's LEIA-ME.txt and README.txt).
 #
 #   check_manual.sh GRADES_COMMAND README PAGE...
 #
@@ -50,8 +52,12 @@ pattern_of() {
 for page in "$@"; do
   # One long line per paragraph, without hyphenation, so that phrases are
   # found whole.
-  groff -k -man -Tutf8 -rLL=2000n -rHY=0 -P-cbou "$page" 2>"$work/warnings" | tr -s ' ' >"$work/page.txt"
-  [[ ! -s $work/warnings ]] || fail "$page renders with warnings: $(cat "$work/warnings")"
+  if [[ $page == *.txt ]]; then
+    awk 'BEGIN { RS = "" } { gsub(/\n[ \t]*/, " "); print }' "$page" | tr -s ' ' >"$work/page.txt"
+  else
+    groff -k -man -Tutf8 -rLL=2000n -rHY=0 -P-cbou "$page" 2>"$work/warnings" | tr -s ' ' >"$work/page.txt"
+    [[ ! -s $work/warnings ]] || fail "$page renders with warnings: $(cat "$work/warnings")"
+  fi
   for entry in $entries; do
     grep -qF -- " $entry" "$work/page.txt" || fail "$page leaves out the entry $entry"
   done
