@@ -82,16 +82,21 @@ endif()
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # The package's exception to Debian's checks, with its reason: the static
   # link, which lintian names by the kind of binary it sees (a static-pie
-  # binary looks to it like a shared library with no dependencies).
+  # binary looks to it like a shared library with no dependencies). It is
+  # for lintian, which reads it from the package, so it goes into the
+  # package only: cpack copies the folder debian-only/ into what it packs,
+  # and a plain install leaves it out.
   if(GRADES_STATIC AND NOT APPLE)
     if(GRADES_HARDENED)
       set(GRADES_STATIC_LINK_TAG shared-library-lacks-prerequisites)
     else()
       set(GRADES_STATIC_LINK_TAG statically-linked-binary)
     endif()
-    configure_file(doc/lintian-overrides.in lintian-overrides @ONLY)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
-            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME grades)
+    file(REMOVE_RECURSE ${CMAKE_CURRENT_BINARY_DIR}/debian-only)
+    configure_file(doc/lintian-overrides.in debian-only/lintian/overrides/grades @ONLY)
+    # Where the package puts share/, counted from the root of what it packs.
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+    set(CPACK_INSTALLED_DIRECTORIES ${CMAKE_CURRENT_BINARY_DIR}/debian-only usr/${CMAKE_INSTALL_DATAROOTDIR})
   endif()
 
   set(CPACK_GENERATOR DEB)
@@ -100,11 +105,14 @@ endif()
   set(CPACK_PACKAGE_CONTACT "The grades project <grades@example.org>")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "class averages and pass rates from typed grades")
-  set(CPACK_PACKAGE_DESCRIPTION "grades asks for two grades for each of the ten students of a class, prints
-  each student's average at once, and ends with the percentages of the class
-  that passed and failed. A student passes with an average of 6 or more.
-  Its texts are in Portuguese. Grades may be typed or come from a file or a
-  pipe, and results are computed in IEEE single precision on every platform.")
+  # One paragraph: CPack begins each line with one space, and a line of the
+  # long description that begins with more is shown as it is, unwrapped.
+  string(CONCAT CPACK_PACKAGE_DESCRIPTION
+         "grades asks for two grades for each of the ten students of a class, prints\n"
+         "each student's average at once, and ends with the percentages of the class\n"
+         "that passed and failed. A student passes with an average of 6 or more.\n"
+         "Its texts are in Portuguese. Grades may be typed or come from a file or a\n"
+         "pipe, and results are computed in IEEE single precision on every platform.")
   set(CPACK_DEBIAN_PACKAGE_SECTION education)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # Dependencies come from the binary itself, through dpkg-shlibdeps.
