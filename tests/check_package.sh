@@ -76,6 +76,28 @@ for page in man/man1 man/pt_BR/man1; do
   warnings=$(groff -k -ww -z -man "$work/grades.1" 2>&1)
   [[ -z $warnings ]] || fail "the manual page $page has warnings: $warnings"
 done
+# What a reader of each page needs to find there: the page, then phrases.
+pages=(
+  "man/man1|OPTIONS None. Any argument is ignored: grades turma.txt does not read turma.txt"
+  "man/man1|give it as standard input: grades < turma.txt."
+  "man/man1|ends the input early: the run then stops without the report, with the message Entrada terminou antes da nota do aluno N (pK). and exit status 1."
+  "man/man1|{ grades > turma_a.txt && grades > turma_b.txt; } < duas_turmas.txt"
+  "man/man1|The && starts the second run only when the first succeeded"
+  "man/man1|SEE ALSO grep(1), sh(1), tail(1), printf(3)"
+  "man/pt_BR/man1|OPÇÕES Nenhuma. Qualquer argumento é ignorado: grades turma.txt não lê turma.txt"
+  "man/pt_BR/man1|dê-o como entrada padrão: grades < turma.txt."
+  "man/pt_BR/man1|termina a entrada antes da hora: a execução então para sem o resultado, com a mensagem Entrada terminou antes da nota do aluno N (pK). e status de saída 1."
+  "man/pt_BR/man1|{ grades > turma_a.txt && grades > turma_b.txt; } < duas_turmas.txt"
+  "man/pt_BR/man1|O && só começa a segunda execução quando a primeira deu certo"
+  "man/pt_BR/man1|VEJA TAMBÉM grep(1), sh(1), tail(1), printf(3)"
+)
+for case in "${pages[@]}"; do
+  page=${case%%|*} phrase=${case#*|}
+  # One line per paragraph, headings joined to their first line.
+  zcat "$work/root/usr/share/$page/grades.1.gz" | groff -k -man -Tutf8 -rLL=2000n -rHY=0 -P-cbou 2>/dev/null |
+    tr -s ' ' | sed 's/^ //' | awk 'NF == 0 { next } !/[a-z]/ && length($0) < 40 { printf "%s ", $0; next } { print }' >"$work/page"
+  grep -qF -- "$phrase" "$work/page" || fail "the manual page $page does not say: $phrase"
+done
 MANPATH=$work/root/usr/share/man man -L en grades 2>/dev/null | grep -q 'SYNOPSIS' ||
   fail "man does not show the English page by default"
 MANPATH=$work/root/usr/share/man man -L pt_BR grades 2>/dev/null | grep -q 'SINOPSE' ||
