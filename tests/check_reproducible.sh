@@ -36,9 +36,9 @@ build() {
     export TZ=$2
     umask 022
     if [[ -n ${3:-} ]]; then export SOURCE_DATE_EPOCH=$3; else unset SOURCE_DATE_EPOCH; fi
-    cmake -S . -B build/linux -DBUILD_TESTING=OFF >/dev/null
-    cmake --build build/linux -j 4 >/dev/null
-    (cd build/linux && cpack -G DEB -B "$clone/packages" >/dev/null)
+    cmake --preset program >/dev/null
+    cmake --build --preset program >/dev/null
+    (cd build/program && cpack -G DEB -B "$clone/packages" >/dev/null)
     cmake --preset windows >/dev/null
     cmake --build --preset windows >/dev/null
     (cd build/windows && cpack -G ZIP -B "$clone/packages" >/dev/null)
