@@ -21,8 +21,11 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   get_filename_component(parent ${CPACK_TEMPORARY_DIRECTORY} DIRECTORY)
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${parent} ${CPACK_TEMPORARY_DIRECTORY}/*)
   list(SORT files)
+  # MS-DOS dates count in steps of two seconds, and zip rounds an odd second
+  # up: from an even one the entries are dated SOURCE_DATE_EPOCH rounded down.
+  math(EXPR date "$ENV{SOURCE_DATE_EPOCH} - $ENV{SOURCE_DATE_EPOCH} % 2")
   foreach(file IN LISTS files)
-    execute_process(COMMAND touch -h -d @$ENV{SOURCE_DATE_EPOCH} ${parent}/${file} COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND touch -h -d @${date} ${parent}/${file} COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
   file(REMOVE ${package})
   # -X: no extra fields (owner, times); -D: no entries for folders. MS-DOS

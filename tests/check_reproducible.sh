@@ -87,7 +87,8 @@ check_dates() { # deb zip epoch
     [[ $(gzip_time "$compressed") == 0 ]] ||
       fail "$(basename "$deb"): ${compressed#"$unpacked"/data/} has a gzip timestamp, $(gzip_time "$compressed")"
   done < <(find "$unpacked/data" -name '*.gz')
-  # MS-DOS times count in steps of two seconds.
+  # MS-DOS times count in steps of two seconds: an odd second is rounded
+  # down.
   local dos_time
   dos_time=$(date -u -d "@$((epoch - epoch % 2))" '+%Y%m%d.%H%M%S')
   wrong=$(zipinfo -T "$zip" | awk -v date="$dos_time" '/^[-dl]/ && $7 != date')
