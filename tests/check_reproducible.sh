@@ -121,7 +121,8 @@ check_dates "$first_deb" "$first_zip" "$commit_date"
 echo "check_reproducible: $(basename "$first_deb") and $(basename "$first_zip") are the same from two clones," \
   "every timestamp $(date -u -d "@$commit_date" '+%F %T') UTC, the last commit's"
 
-# SOURCE_DATE_EPOCH from the environment takes precedence.
-build "$work/first/grades" UTC0 1000000000
-check_dates "$deb" "$zip" 1000000000
-echo "check_reproducible: with SOURCE_DATE_EPOCH=1000000000 every timestamp is 2001-09-09 01:46:40 UTC"
+# SOURCE_DATE_EPOCH from the environment takes precedence; an odd one, for
+# the ZIP's two-second steps.
+build "$work/first/grades" UTC0 1000000001
+check_dates "$deb" "$zip" 1000000001
+echo "check_reproducible: with SOURCE_DATE_EPOCH=1000000001 every timestamp is 2001-09-09 01:46:41 UTC (the ZIP's :40)"
