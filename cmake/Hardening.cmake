@@ -8,8 +8,9 @@
 # calls, and relocations made read-only once they are resolved at start-up.
 # Static (GRADES_STATIC), it links its C library in, where the platform has a
 # static one (Apple's has none): as static-pie when hardened and the C library
-# can start such a binary (Debian's can on x86 and ARM, not on s390x or
-# POWER), plainly static otherwise.
+# has the start file for it (rcrt1.o), plainly static otherwise. Debian's has
+# it on x86 and aarch64; on s390x, POWER, armhf and riscv64 it has none, so a
+# static-pie link fails there and grades is linked plainly static.
 
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
@@ -87,5 +88,10 @@ function(grades_build_like_grades target)
   endif()
   if(type STREQUAL "EXECUTABLE" AND GRADES_LINK_MODE)
     target_link_options(${target} PRIVATE ${GRADES_LINK_MODE})
+  endif()
+  if(type STREQUAL "EXECUTABLE" AND WIN32)
+    # The linker would write the time of the link into the executable's
+    # header; without it, the same sources give the same bytes.
+    target_link_options(${target} PRIVATE LINKER:--no-insert-timestamp)
   endif()
 endfunction()

@@ -4,16 +4,27 @@
 # example entry of the README's Entries section appears in the rendered page,
 # and so does every message the program writes, as the built program writes
 # it, with the parts that vary (line, student, grade, entry, reason) left open.
+# A PAGE whose name ends in .txt is plain text instead, read a paragraph at a
+# time (the Windows package's LEIA-ME.txt and README.txt).
 #
 #   check_manual.sh GRADES_COMMAND README PAGE...
 #
 # GRADES_COMMAND is the built program, with the emulator that runs it before
-# it where there is one.
+# it where there is one. Manual pages are rendered with $GROFF (groff when it
+# is not set); when there is none, the check exits with 77, which ctest shows
+# as skipped.
 set -euo pipefail
+groff=${GROFF-groff}
 
 read -ra grades <<<"$1"
 readme=$2
 shift 2
+for page in "$@"; do
+  if [[ $page != *.txt ]] && ! command -v "$groff" >/dev/null; then
+    echo "check_manual: groff is not installed (Debian: groff-base): the manual pages are not checked" >&2
+    exit 77
+  fi
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check_manual: $*" >&2; exit 1; }
@@ -76,8 +87,12 @@ pattern_of() {
 for page in "$@"; do
   # One long line per paragraph, without hyphenation, so that phrases are
   # found whole.
-  groff -k -man -Tutf8 -rLL=2000n -rHY=0 -P-cbou "$page" 2>"$work/warnings" | tr -s ' ' >"$work/page.txt"
-  [[ ! -s $work/warnings ]] || fail "$page renders with warnings: $(cat "$work/warnings")"
+  if [[ $page == *.txt ]]; then
+    awk 'BEGIN { RS = "" } { gsub(/\n[ \t]*/, " "); print }' "$page" | tr -s ' ' >"$work/page.txt"
+  else
+    "$groff" -k -man -Tutf8 -rLL=2000n -rHY=0 -P-cbou "$page" 2>"$work/warnings" | tr -s ' ' >"$work/page.txt"
+    [[ ! -s $work/warnings ]] || fail "$page renders with warnings: $(cat "$work/warnings")"
+  fi
   for entry in $entries; do
     grep -qF -- " $entry" "$work/page.txt" || fail "$page leaves out the entry $entry"
   done

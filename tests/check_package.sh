@@ -25,6 +25,13 @@ for field in "Package: grades" "Version: $version" "Section: education" "Priorit
   grep -qxF " $field" <<<"$info" || fail "field missing: $field"
 done
 grep -q '^  grades asks for two grades' <<<"$info" || fail "the long description is missing"
+# The long description is read as paragraphs (apt show, package managers):
+# each of its lines begins with one space, then text, or is " ." for an
+# empty line; a line that begins with two spaces would be shown as it is,
+# unwrapped.
+description=$(dpkg-deb --field "$package" Description | tail -n +2)
+verbatim=$(grep -vE '^ [^ ]|^ \.$' <<<"$description" || true)
+[[ -z $verbatim ]] || fail "description lines shown verbatim, not as a paragraph: $verbatim"
 
 contents=$(dpkg-deb --contents "$package" | awk '{ print $1, $NF }')
 files=(usr/bin/grades usr/share/man/man1/grades.1.gz usr/share/man/pt_BR/man1/grades.1.gz
@@ -47,11 +54,20 @@ status=0
 cmp "$work/output" tests/example_class.expected || fail "the extracted grades wrote other output"
 [[ ! -s $work/errors ]] || fail "the extracted grades wrote on standard error"
 
-# A plain install from the build tree puts the same files under a prefix.
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for file in "${files[@]}"; do
-  [[ -f $work/prefix/${file#usr/} ]] || fail "cmake --install left out ${file#usr/}"
-done
+# A plain install from the build tree, stripped, puts the same files under a
+# prefix but for the lintian override, which only the package carries; the
+# manifest it writes lists them all, so that removing what it lists
+# uninstalls grades.
+cmake --install "$build" --prefix "$work/prefix" --strip >/dev/null
+installed=$(cd "$work/prefix" && find . -type f -printf '%P\n' | sort)
+expected=$(printf '%s\n' "${files[@]#usr/}" | grep -v '^share/lintian/' | sort)
+[[ $installed == "$expected" ]] || fail "cmake --install installed: $installed; expected: $expected"
+listed=$(sed "s|^$work/prefix/||" "$build/install_manifest.txt" | sort)
+[[ $listed == "$expected" ]] || fail "install_manifest.txt lists: $listed; expected: $expected"
+readelf -S "$work/prefix/bin/grades" | grep -q '\.symtab' && fail "cmake --install --strip left the symbol table"
+xargs -d '\n' rm -f <"$build/install_manifest.txt"
+left=$(find "$work/prefix" -type f)
+[[ -z $left ]] || fail "removing what install_manifest.txt lists left: $left"
 readelf -S "$work/root/usr/bin/grades" | grep -q '\.comment' && fail "the packaged grades keeps its .comment section"
 
 # The manual pages render without a warning, and man finds each by language.
@@ -59,6 +75,28 @@ for page in man/man1 man/pt_BR/man1; do
   zcat "$work/root/usr/share/$page/grades.1.gz" >"$work/grades.1"
   warnings=$(groff -k -ww -z -man "$work/grades.1" 2>&1)
   [[ -z $warnings ]] || fail "the manual page $page has warnings: $warnings"
+done
+# What a reader of each page needs to find there: the page, then phrases.
+pages=(
+  "man/man1|OPTIONS None. Any argument is ignored: grades turma.txt does not read turma.txt"
+  "man/man1|give it as standard input: grades < turma.txt."
+  "man/man1|ends the input early: the run then stops without the report, with the message Entrada terminou antes da nota do aluno N (pK). and exit status 1."
+  "man/man1|{ grades > turma_a.txt && grades > turma_b.txt; } < duas_turmas.txt"
+  "man/man1|The && starts the second run only when the first succeeded"
+  "man/man1|SEE ALSO grep(1), sh(1), tail(1), printf(3)"
+  "man/pt_BR/man1|OPÇÕES Nenhuma. Qualquer argumento é ignorado: grades turma.txt não lê turma.txt"
+  "man/pt_BR/man1|dê-o como entrada padrão: grades < turma.txt."
+  "man/pt_BR/man1|termina a entrada antes da hora: a execução então para sem o resultado, com a mensagem Entrada terminou antes da nota do aluno N (pK). e status de saída 1."
+  "man/pt_BR/man1|{ grades > turma_a.txt && grades > turma_b.txt; } < duas_turmas.txt"
+  "man/pt_BR/man1|O && só começa a segunda execução quando a primeira deu certo"
+  "man/pt_BR/man1|VEJA TAMBÉM grep(1), sh(1), tail(1), printf(3)"
+)
+for case in "${pages[@]}"; do
+  page=${case%%|*} phrase=${case#*|}
+  # One line per paragraph, headings joined to their first line.
+  zcat "$work/root/usr/share/$page/grades.1.gz" | groff -k -man -Tutf8 -rLL=2000n -rHY=0 -P-cbou 2>/dev/null |
+    tr -s ' ' | sed 's/^ //' | awk 'NF == 0 { next } !/[a-z]/ && length($0) < 40 { printf "%s ", $0; next } { print }' >"$work/page"
+  grep -qF -- "$phrase" "$work/page" || fail "the manual page $page does not say: $phrase"
 done
 MANPATH=$work/root/usr/share/man man -L en grades 2>/dev/null | grep -q 'SYNOPSIS' ||
   fail "man does not show the English page by default"

@@ -3,8 +3,9 @@
 # Builds grades for every other platform its users have, runs each one's
 # test suite, and checks that each writes the bytes that the x86-64 release
 # build writes for the same inputs (Windows with CR LF line ends):
-# - Linux on aarch64, s390x (big-endian) and ppc64le, built with Clang, and
-#   32-bit x86 with x87 arithmetic: the whole ctest suite under qemu-user;
+# - Linux on aarch64, s390x (big-endian), ppc64le, 32-bit ARM (armhf) and
+#   riscv64, built with Clang, and 32-bit x86 with x87 arithmetic: the whole
+#   ctest suite under qemu-user;
 # - Windows x86-64, built with MinGW-w64: tests/check_windows.sh, which
 #   makes the same comparison, under wine.
 #
@@ -25,12 +26,13 @@ compare() { # name
   fi
 }
 
-targets=(aarch64 s390x ppc64le i386-x87)
+targets=(aarch64 s390x ppc64le armhf riscv64 i386-x87)
 for target in "${targets[@]}"; do
   echo "== $target"
   cmake --preset "$target" >/dev/null
   cmake --build --preset "$target" >/dev/null
   ctest --preset "$target" | tail -n 3
+  echo "linked with $(sed -n 's/^GRADES_LINK_MODE:INTERNAL=//p' "build/$target/CMakeCache.txt")"
   emulator=$(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' "build/$target/CMakeCache.txt" | tr ';' ' ')
   read -ra emulator <<<"$emulator"
   comparison_results "$work/inputs" "${emulator[@]}" "build/$target/grades" >"$work/results-$target"

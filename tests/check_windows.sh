@@ -11,11 +11,11 @@
 #   with cmd, or a run with a stream redirected, does not;
 # - it writes what the x86-64 release build writes, with CR LF line ends, on
 #   the inputs of tests/comparison_inputs.sh;
-# - the ZIP package holds grades.exe, the README, the licence and the manual
-#   page as text.
+# - the ZIP package holds grades.exe and texts written for a Windows user
+#   (tests/check_windows_package.sh).
 #
-# Needs the release build's tests (build/release), g++-mingw-w64-x86-64-posix
-# and wine.
+# Needs the release build's tests (build/release), g++-mingw-w64-x86-64-posix,
+# wine, zip and unzip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/comparison_inputs.sh
@@ -140,8 +140,5 @@ done
 version=$(sed -n 's/^project(grades VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 zip=$work/package/grades-$version-win64.zip
 [[ -f $zip ]] || fail "no package grades-$version-win64.zip"
-contents=$(cmake -E tar tf "$zip")
-for file in grades.exe README.md LICENSE grades.txt; do
-  grep -q "/$file\$" <<<"$contents" || fail "the package leaves out $file"
-done
+tests/check_windows_package.sh "$zip" build/release/grades
 echo "check_windows: grades.exe needs only $dlls; pipes, $(ls "$work/inputs" | wc -l) inputs against x86-64, failures, the console and $(basename "$zip") checked"

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Runs the README's quick start as a newcomer would, each of its two lines
+# as it is written, in fresh clones of the last commit and in either order:
+# - the first line builds and starts the program, with GoogleTest hidden from
+#   CMake as if it were not installed; the program it starts must run the
+#   example class, byte for byte;
+# - the second line builds and runs the tests, and they must pass.
+#
+# Needs git, and what the README's Quick start asks for.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+fail() { echo "check_quick_start: $*" >&2; exit 1; }
+
+lines=$(sed -n '/^## Quick start/,/^## /p' README.md | sed -n '/^```sh$/,/^```$/p' | grep -v '^```')
+[[ $(wc -l <<<"$lines") == 2 ]] || fail "the Quick start should have two command lines, not: $lines"
+start_line=$(sed -n 1p <<<"$lines")
+test_line=$(sed -n 2p <<<"$lines")
+[[ $test_line =~ ^cmake\ .*\&\&\ ctest\  ]] || fail "the second line does not run ctest: $test_line"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# find_package(GTest) then finds nothing, as on a machine without it.
+echo 'set(CMAKE_DISABLE_FIND_PACKAGE_GTest ON)' >"$work/no-googletest.cmake"
+
+start() { # clone
+  local status=0
+  (cd "$1" && CMAKE_TOOLCHAIN_FILE=$work/no-googletest.cmake bash -c "$start_line") \
+    <bench/example_class.txt >"$work/output" 2>"$work/errors" || status=$?
+  [[ $status == 0 ]] || fail "the first line failed with status $status in $1: $(tail -n 20 "$work/errors")"
+  # What the build printed comes first; the program's output is at the end.
+  tail -c "$(stat -c %s tests/example_class.expected)" "$work/output" | cmp - tests/example_class.expected ||
+    fail "the program started by the first line did not write the example class's results"
+}
+run_tests() { # clone
+  (cd "$1" && bash -c "$test_line") >"$work/test-output" 2>&1 ||
+    fail "the second line failed in $1: $(tail -n 30 "$work/test-output")"
+  grep -qE '^100% tests passed, 0 tests failed out of [1-9]' "$work/test-output" ||
+    fail "the second line ran no tests in $1: $(tail -n 10 "$work/test-output")"
+}
+
+git clone -q . "$work/first"
+start "$work/first"
+run_tests "$work/first"
+echo "check_quick_start: in a fresh clone, the first line then the second"
+git clone -q . "$work/second"
+run_tests "$work/second"
+start "$work/second"
+echo "check_quick_start: in a fresh clone, the second line then the first"
