@@ -37,11 +37,6 @@ void Output::put(std::string_view text)
     }
 }
 
-void Output::put(char character)
-{
-    put(std::string_view{&character, 1});
-}
-
 void Output::put(std::int64_t number)
 {
     put(integer_text(number).view());

@@ -1,21 +1,32 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "number_text.hpp"
 #include "screen.hpp"
 #include "system.hpp"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string_view>
 
 // Buffered output on a standard stream, written only when it has to be:
 // before the program waits for input, and at the end.
 
+// What standard output collects between two waits for input: far more than
+// a whole class writes.
+inline constexpr std::size_t OUTPUT_BUFFER_SIZE = 4096;
+
 class Output {
   public:
-    // What is written is also told to screen, when there is one.
-    explicit Output(os::Stream stream, Screen* screen = nullptr) : stream_(stream), screen_(screen) {}
+    // Collects what is printed in buffer; what is written is also told to
+    // screen, when there is one.
+    Output(os::Stream stream, std::span<char> buffer, Screen* screen = nullptr)
+        : stream_(stream), screen_(screen), buffer_(buffer)
+    {
+    }
     Output(Output const&) = delete;
     Output& operator=(Output const&) = delete;
     Output(Output&&) = delete;
@@ -26,7 +37,15 @@ class Output {
     template <typename... Parts>
     void print(Parts const&... parts)
     {
-        (put(parts), ...);
+        // When all of it fits, as it nearly always does, the parts are
+        // written one after another with no check of their own.
+        if ((longest(parts) + ...) <= buffer_.size() - used_) {
+            char* end = buffer_.data() + used_;
+            ((end = write_at(end, parts)), ...);
+            used_ = static_cast<std::size_t>(end - buffer_.data());
+        } else {
+            (put(parts), ...);
+        }
     }
 
     // Writes what is buffered: 0, or the failure. After a failure nothing
@@ -37,16 +56,60 @@ class Output {
     [[nodiscard]] bool has_pending() const { return used_ != 0; }
 
   private:
+    // The most that each kind of part can take.
+    template <std::size_t Size>
+    static constexpr std::size_t longest(char const (&/*text*/)[Size])
+    {
+        return Size - 1;
+    }
+    static std::size_t longest(std::string_view text) { return text.size(); }
+    static constexpr std::size_t longest(int /*number*/) { return NUMBER_TEXT_CAPACITY; }
+    static constexpr std::size_t longest(std::int64_t /*number*/) { return NUMBER_TEXT_CAPACITY; }
+    static constexpr std::size_t longest(float /*number*/) { return NUMBER_TEXT_CAPACITY; }
+
+    // Each writes its part at `out`, and returns the end of what it wrote.
+    // A literal's length is known where it is printed, so that its copy
+    // costs a few moves.
+    template <std::size_t Size>
+    static char* write_at(char* out, char const (&text)[Size])
+    {
+        std::memcpy(out, text, Size - 1);
+        return out + Size - 1;
+    }
+
+    static char* write_at(char* out, std::string_view text)
+    {
+        std::memcpy(out, text.data(), text.size());
+        return out + text.size();
+    }
+
+    // Students and grades are numbered with one digit.
+    static char* write_at(char* out, int number)
+    {
+        if (number < 0 || number > 9)
+            return write_integer(number, out);
+        *out = static_cast<char>('0' + number);
+        return out + 1;
+    }
+
+    static char* write_at(char* out, std::int64_t number) { return write_integer(number, out); }
+    static char* write_at(char* out, float number) { return write_fixed(number, out); }
+
+    // Part by part, for when they may not all fit.
+    template <std::size_t Size>
+    void put(char const (&text)[Size])
+    {
+        put(std::string_view{text, Size - 1});
+    }
+
     void put(std::string_view text);
-    void put(char const* text) { put(std::string_view{text}); }
     void put(int number) { put(std::int64_t{number}); }
     void put(std::int64_t number);
     void put(float number);
-    void put(char character);
 
     os::Stream stream_;
     Screen* screen_;
+    std::span<char> buffer_; // only the used_ bytes are ever looked at
     os::Error error_ = 0;
     std::size_t used_ = 0;
-    std::array<char, 4096> buffer_; // only the used_ bytes are ever looked at
 };

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "entry_reader.hpp"
 
-#include "binary32.hpp"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -53,28 +51,18 @@ constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 // What Ctrl-D sends in raw mode.
 constexpr char END_OF_TRANSMISSION = '\x04';
 
-constexpr bool is_digit(char character)
-{
-    return character >= '0' && character <= '9';
-}
-
-// Powers of ten that a float holds exactly.
-constexpr std::array<float, 11> EXACT_POWERS_OF_TEN = {1e0F, 1e1F, 1e2F, 1e3F, 1e4F, 1e5F,
-                                                       1e6F, 1e7F, 1e8F, 1e9F, 1e10F};
-
-// Up to this many significant digits the significand is below 2^24, so a
-// float holds it exactly too.
-constexpr int EXACT_SIGNIFICANT_DIGITS = 7;
-
-// Beyond this an exponent only says "overflow" or "underflow" to strtof, and
-// stopping here keeps the arithmetic from overflowing.
-constexpr int EXPONENT_CEILING = 1'000'000;
-
 } // namespace
 
 SpaceRun leading_space(std::string_view bytes, LineCounter lines)
 {
     SpaceRun run{0, lines};
+    // Most runs are a line end or a space or two between grades.
+    for (std::size_t const short_run = std::min<std::size_t>(bytes.size(), 8); run.length < short_run;
+         ++run.length) {
+        if (!is_entry_space(bytes[run.length]))
+            return run;
+        run.lines.take(bytes[run.length]);
+    }
     while (run.length < bytes.size()) {
         std::int64_t line_feeds = 0;
         if (bytes.size() - run.length >= BLOCK_SIZE &&
@@ -99,80 +87,6 @@ SpaceRun leading_space(std::string_view bytes, LineCounter lines)
     return run;
 }
 
-std::optional<float> parse_grade(std::string_view entry)
-{
-    if (entry.size() > MAX_ENTRY_LENGTH)
-        return std::nullopt;
-
-    std::size_t position = 0;
-    auto const next_is = [&](char wanted) { return position < entry.size() && entry[position] == wanted; };
-    auto const next_is_digit = [&] { return position < entry.size() && is_digit(entry[position]); };
-
-    bool const negative = next_is('-');
-    if (negative || next_is('+'))
-        ++position;
-
-    // The digits, point left out, read as one integer: the value is
-    // significand * 10^(exponent - fraction_digits).
-    std::uint32_t significand = 0;
-    int significant_digits = 0;
-    int digits = 0;
-    int fraction_digits = 0;
-    auto const take_digits = [&](bool in_fraction) {
-        for (; next_is_digit(); ++position, ++digits) {
-            auto const digit = static_cast<std::uint32_t>(entry[position] - '0');
-            if (significant_digits > 0 || digit != 0) {
-                if (++significant_digits <= EXACT_SIGNIFICANT_DIGITS)
-                    significand = significand * 10 + digit;
-            }
-            if (in_fraction)
-                ++fraction_digits;
-        }
-    };
-    take_digits(false);
-    if (next_is('.')) {
-        ++position;
-        take_digits(true);
-    }
-    if (digits == 0)
-        return std::nullopt;
-
-    int exponent = 0;
-    if (next_is('e') || next_is('E')) {
-        ++position;
-        bool const negative_exponent = next_is('-');
-        if (negative_exponent || next_is('+'))
-            ++position;
-        if (!next_is_digit())
-            return std::nullopt;
-        for (; next_is_digit(); ++position) {
-            if (exponent < EXPONENT_CEILING)
-                exponent = exponent * 10 + (entry[position] - '0');
-        }
-        if (negative_exponent)
-            exponent = -exponent;
-    }
-    if (position != entry.size())
-        return std::nullopt;
-
-    if (significant_digits == 0)
-        return negative ? -0.0F : 0.0F;
-
-    // A single correctly rounded operation on exact operands gives the
-    // correctly rounded result; that covers the grades people type.
-    int const scale = exponent - fraction_digits;
-    if (significant_digits <= EXACT_SIGNIFICANT_DIGITS && scale >= -10 && scale <= 10) {
-        auto const exact = static_cast<float>(significand);
-        float const power = EXACT_POWERS_OF_TEN[static_cast<std::size_t>(scale < 0 ? -scale : scale)];
-        float const magnitude = binary32(scale < 0 ? exact / power : exact * power);
-        return negative ? -magnitude : magnitude;
-    }
-
-    std::array<char, MAX_ENTRY_LENGTH + 1> terminated{};
-    std::memcpy(terminated.data(), entry.data(), entry.size());
-    return std::strtof(terminated.data(), nullptr);
-}
-
 Entry EntryReader::next_entry()
 {
     if (!started_) {
@@ -180,35 +94,54 @@ Entry EntryReader::next_entry()
         if (!skip_byte_order_mark())
             return {EntryKind::utf16_input, 0.0F, {}, 0, 0};
     }
-    if (std::optional<Entry> const stop = skip_to_entry())
-        return *stop;
+    if (std::optional<EntryKind> const stop = skip_to_entry())
+        return entry_for(*stop);
 
+    // An entry that lies in the buffer is taken where it is; one that runs
+    // past the end of what was read is gathered across refills.
     std::int64_t const line = lines_.line_ends + 1;
-    std::size_t length = 0;
-    for (;;) {
-        while (begin_ < end_ && length <= MAX_ENTRY_LENGTH && !is_entry_space(input_[begin_]))
-            entry_[length++] = input_[begin_++];
-        // An entry too long to be a grade is still one entry: its first
-        // bytes are kept, the rest passes by.
-        if (length > MAX_ENTRY_LENGTH)
-            begin_ = static_cast<std::size_t>(
-                std::find_if(input_.data() + begin_, input_.data() + end_, is_entry_space) - input_.data());
-        if (begin_ < end_ || line_cut_short_)
-            break;
-        if (!refill()) {
-            if (state_ != State::ended)
-                return entry_for_state();
-            break;
-        }
-    }
+    std::size_t const begin = begin_;
+    begin_ = end_of_entry();
+    std::string_view const text =
+        begin_ < end_ || line_cut_short_
+            ? std::string_view{input_.data() + begin, std::min(begin_ - begin, MAX_ENTRY_LENGTH + 1)}
+            : gather_entry(begin);
+    if (state_ == State::read_failed || state_ == State::write_failed)
+        return entry_for(EntryKind::end_of_input);
     line_has_entry_ = true;
     at_line_start_ = false;
     lines_.after_carriage_return = false;
 
-    std::string_view const text{entry_.data(), length};
     if (auto const grade = parse_grade(text))
         return {EntryKind::grade, *grade, text, line, 0};
     return {EntryKind::invalid, 0.0F, text, terminal_.is_terminal ? 0 : line + lines_before_start(), 0};
+}
+
+// The entry that begins at `begin` and runs past the end of what was read,
+// gathered in the entry buffer across refills up to the white space or the
+// end of input that ends it.
+std::string_view EntryReader::gather_entry(std::size_t begin)
+{
+    std::size_t length = 0;
+    for (std::size_t piece = begin;;) {
+        // An entry too long to be a grade is still one entry: its first
+        // bytes are kept, the rest passes by.
+        std::size_t const kept = std::min(begin_ - piece, MAX_ENTRY_LENGTH + 1 - length);
+        std::memcpy(entry_.data() + length, input_.data() + piece, kept);
+        length += kept;
+        if (begin_ < end_ || line_cut_short_ || !refill())
+            return {entry_.data(), length};
+        piece = 0;
+        begin_ = end_of_entry();
+    }
+}
+
+std::size_t EntryReader::end_of_entry() const
+{
+    std::size_t end = begin_;
+    while (end < end_ && !is_entry_space(input_[end]))
+        ++end;
+    return end;
 }
 
 // Editors on Windows often begin a UTF-8 file with a byte-order mark, which
@@ -236,36 +169,48 @@ bool EntryReader::skip_byte_order_mark()
 // pressed Enter alone would otherwise face a screen with no prompt on it.
 // In raw mode, Ctrl-D on a line with nothing typed on it ends the input, as
 // the terminal itself makes it do in canonical mode.
-std::optional<Entry> EntryReader::skip_to_entry()
+std::optional<EntryKind> EntryReader::skip_to_entry()
 {
     for (;;) {
         if (terminal_.is_terminal) {
             while (begin_ < end_ && is_entry_space(input_[begin_])) {
                 char const byte = input_[begin_++];
-                std::int64_t const line_ends = lines_.line_ends;
-                lines_.take(byte);
+                // The line feed of a CR LF ends no line of its own.
+                bool const ends_a_line = is_line_end(byte) && !(byte == '\n' && lines_.after_carriage_return);
+                lines_.after_carriage_return = byte == '\r';
                 at_line_start_ = is_line_end(byte);
-                if (lines_.line_ends == line_ends)
+                if (!ends_a_line)
                     continue;
                 if (!line_has_entry_)
-                    return Entry{EntryKind::blank_line, 0.0F, {}, 0, 0};
+                    return EntryKind::blank_line;
                 line_has_entry_ = false;
             }
             if (begin_ < end_ && input_[begin_] == END_OF_TRANSMISSION && !terminal_.canonical &&
                 at_line_start_) {
                 state_ = State::ended;
-                return entry_for_state();
+                return EntryKind::end_of_input;
             }
         } else {
-            SpaceRun const space = leading_space(buffered(), lines_);
-            begin_ += space.length;
-            lines_ = space.lines;
+            // A line end, or a space or two, stands between most grades;
+            // longer runs are skipped a block at a time.
+            for (std::size_t const short_run = std::min(end_, begin_ + 2);
+                 begin_ < short_run && is_entry_space(input_[begin_]); ++begin_)
+                lines_.take(input_[begin_]);
+            if (begin_ < end_ && is_entry_space(input_[begin_]))
+                skip_long_space();
         }
         if (begin_ < end_)
             return std::nullopt;
         if (!refill())
-            return entry_for_state();
+            return EntryKind::end_of_input;
     }
+}
+
+void EntryReader::skip_long_space()
+{
+    SpaceRun const space = leading_space(buffered(), lines_);
+    begin_ += space.length;
+    lines_ = space.lines;
 }
 
 bool EntryReader::discard_pending()
@@ -296,7 +241,7 @@ void EntryReader::discard_line()
                 lines_.take(input_[begin_++]);
             return;
         }
-        if (reads_whole_lines() || !refill())
+        if (reads_whole_lines_ || !refill())
             return;
     }
 }
@@ -319,7 +264,7 @@ bool EntryReader::drop_arriving_input()
             lines_.after_carriage_return = input_[arrived.count - 1] == '\r';
         // Nothing to see is Ctrl-D, or keys that the system dropped unseen.
         dropped = dropped || !bytes.empty() || arrived.count == 0;
-        if (screen_ != nullptr && echoes())
+        if (screen_ != nullptr && echoes_)
             screen_->input_echoed(terminal_, bytes);
     }
     // What no read could see yet: a line still being typed.
@@ -374,7 +319,7 @@ bool EntryReader::read_more()
     // Lines typed ahead were echoed before the prompt that is about to be
     // written; lines still to come will be echoed after it.
     bool const typed_ahead =
-        echoes() && tied_output_ != nullptr && tied_output_->has_pending() && os::input_waiting();
+        echoes_ && tied_output_ != nullptr && tied_output_->has_pending() && os::input_waiting();
     if (tied_output_ != nullptr) {
         if (os::Error const error = tied_output_->flush(); error != 0) {
             state_ = State::write_failed;
@@ -401,13 +346,15 @@ bool EntryReader::read_more()
         line_has_entry_ = false;
         at_line_start_ = true;
     }
-    line_cut_short_ = reads_whole_lines() && !is_line_end(bytes.back());
-    if (echoes() && !typed_ahead && screen_ != nullptr)
+    line_cut_short_ = reads_whole_lines_ && !is_line_end(bytes.back());
+    if (echoes_ && !typed_ahead && screen_ != nullptr)
         screen_->input_echoed(terminal_, bytes);
     return true;
 }
 
-Entry EntryReader::entry_for_state() const
+// The entry that stands for where reading stopped: the input's end, or the
+// failure that ended it.
+Entry EntryReader::entry_for(EntryKind kind) const
 {
     switch (state_) {
     case State::read_failed:
@@ -418,5 +365,5 @@ Entry EntryReader::entry_for_state() const
     case State::ended:
         break;
     }
-    return {EntryKind::end_of_input, 0.0F, {}, 0, 0};
+    return {kind, 0.0F, {}, 0, 0};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console_output.hpp"
+#include "grade_number.hpp"
 #include "screen.hpp"
 #include "system.hpp"
 
@@ -14,8 +15,16 @@
 // Reads the grades on standard input, one white-space separated entry at a
 // time, through a fixed buffer: memory stays bounded whatever the input.
 
-// A longer entry cannot be a grade anyone meant to type.
-inline constexpr std::size_t MAX_ENTRY_LENGTH = 4096;
+// How much of the input one read may take.
+inline constexpr std::size_t INPUT_BUFFER_SIZE = 65536;
+
+// The reader's buffers, kept apart from it: they are large, and in static
+// storage the pages that a run never touches cost nothing. Only bytes that
+// were read are ever looked at, so they need no clearing either.
+struct ReaderBuffers {
+    std::array<char, MAX_ENTRY_LENGTH + 1> entry;
+    std::array<char, INPUT_BUFFER_SIZE> input;
+};
 
 // How long the terminal must have been quiet after a typo before the grade
 // is asked for again: a paste, or a burst of typing, can reach the program in
@@ -35,7 +44,8 @@ enum class EntryKind {
 struct Entry {
     EntryKind kind = EntryKind::end_of_input;
     float grade = 0.0F;
-    // The entry as read: all of it, or MAX_ENTRY_LENGTH + 1 bytes of a longer one.
+    // The entry as read: all of it, or MAX_ENTRY_LENGTH + 1 bytes of a longer
+    // one; it stays valid until the next entry is read.
     std::string_view text;
     // The line on which the entry begins, counted from 1 at the start of
     // the file: a line ends at a line feed, at a carriage return, or at both
@@ -70,18 +80,14 @@ struct SpaceRun {
 // The run of white space at the start of bytes; lines counts on from `lines`.
 [[nodiscard]] SpaceRun leading_space(std::string_view bytes, LineCounter lines = {});
 
-// The nearest binary32 value of a plain decimal number (optional sign,
-// digits with an optional point and fraction, optional exponent), exactly as
-// a correctly rounded strtof gives it; nothing for any other text.
-[[nodiscard]] std::optional<float> parse_grade(std::string_view entry);
-
 class EntryReader {
   public:
     // Whatever is buffered in tied_output is written before each wait for
     // input, so that a prompt is on the screen before its answer is awaited;
     // what the terminal echoes is told to screen.
-    EntryReader(Output* tied_output, Screen* screen)
-        : terminal_(os::input_terminal()), tied_output_(tied_output), screen_(screen)
+    EntryReader(Output* tied_output, Screen* screen, ReaderBuffers& buffers)
+        : terminal_(os::input_terminal()), tied_output_(tied_output), screen_(screen), entry_(buffers.entry),
+          input_(buffers.input)
     {
     }
 
@@ -105,24 +111,27 @@ class EntryReader {
   private:
     enum class State { open, ended, read_failed, write_failed };
 
-    [[nodiscard]] std::optional<Entry> skip_to_entry();
+    [[nodiscard]] std::optional<EntryKind> skip_to_entry();
+    [[nodiscard]] std::string_view gather_entry(std::size_t begin);
+    [[nodiscard]] std::size_t end_of_entry() const;
     [[nodiscard]] bool skip_byte_order_mark();
+    // Apart from the skip of a space or two between grades, so that its
+    // frame holds nothing it does not need.
+    [[gnu::noinline]] void skip_long_space();
     void discard_line();
     [[nodiscard]] bool drop_arriving_input();
     [[nodiscard]] std::int64_t lines_before_start();
     [[nodiscard]] bool refill();
     [[nodiscard]] bool read_more();
-    [[nodiscard]] Entry entry_for_state() const;
+    [[nodiscard]] Entry entry_for(EntryKind kind) const;
     [[nodiscard]] std::string_view buffered() const { return {input_.data() + begin_, end_ - begin_}; }
-    [[nodiscard]] bool echoes() const
-    {
-        return terminal_.echoes || (terminal_.canonical && terminal_.echoes_line_ends);
-    }
-    // A canonical terminal hands over a line whole, or what came before a
-    // Ctrl-D typed in it: either way, the end of a read is the end of a line.
-    [[nodiscard]] bool reads_whole_lines() const { return terminal_.is_terminal && terminal_.canonical; }
 
     os::InputTerminal terminal_;
+    // Whether the terminal shows anything of what is typed.
+    bool echoes_ = terminal_.echoes || (terminal_.canonical && terminal_.echoes_line_ends);
+    // A canonical terminal hands over a line whole, or what came before a
+    // Ctrl-D typed in it: either way, the end of a read is the end of a line.
+    bool reads_whole_lines_ = terminal_.is_terminal && terminal_.canonical;
     Output* tied_output_;
     Screen* screen_;
     State state_ = State::open;
@@ -139,8 +148,6 @@ class EntryReader {
     bool line_cut_short_ = false;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
-    // Left uninitialised: only bytes that were read are ever looked at, and
-    // clearing 64 KiB would cost more than the rest of a run.
-    std::array<char, MAX_ENTRY_LENGTH + 1> entry_;
-    std::array<char, 65536> input_;
+    std::array<char, MAX_ENTRY_LENGTH + 1>& entry_;
+    std::array<char, INPUT_BUFFER_SIZE>& input_;
 };

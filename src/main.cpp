@@ -31,7 +31,7 @@ void report_later_invalid_entries(Console& console, int student, int grade_numbe
         case EntryKind::blank_line:
             break;
         case EntryKind::invalid:
-            if (!report_invalid_entry(console, later_student, later_grade_number, entry))
+            if (!report_invalid_entry(console, later_student, later_grade_number, entry.text, entry.line))
                 return;
             break;
         case EntryKind::end_of_input:
@@ -63,7 +63,7 @@ std::optional<float> read_grade(Console& console, int student, int grade_number)
         case EntryKind::blank_line:
             break;
         case EntryKind::invalid:
-            if (!report_invalid_entry(console, student, grade_number, entry))
+            if (!report_invalid_entry(console, student, grade_number, entry.text, entry.line))
                 return std::nullopt;
             if (!console.input.at_terminal()) {
                 report_later_invalid_entries(console, student, grade_number);
@@ -140,7 +140,10 @@ bool output_written(Console& console)
 int main()
 {
     GradeTable table{};
-    Console console;
+    // Kept out of main's frame: the pages of its buffers that a run never
+    // touches then cost nothing.
+    static ConsoleBuffers buffers;
+    Console console{buffers};
 
     bool completed = collect_grades(table, console);
     if (completed) {

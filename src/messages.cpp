@@ -11,6 +11,9 @@
 
 namespace {
 
+// Longer than any message; a longer one would only be written in pieces.
+constexpr std::size_t MESSAGE_BUFFER_SIZE = 1024;
+
 // Grades are written with a decimal comma in Brazil, so 7,5 is the typo most
 // people make: when the entry is shown whole, its one comma stands before a
 // digit, and a point in its place gives a grade, the message can say exactly
@@ -32,7 +35,7 @@ std::optional<NumberText> with_decimal_point(std::string_view entry)
 }
 
 // The reason for a failure, in the program's own words where it has them.
-char const* reason(os::Error error)
+std::string_view reason(os::Error error)
 {
     switch (os::failure_of(error)) {
     case os::Failure::no_space:
@@ -73,7 +76,8 @@ bool message_needs_line_break(Console const& console)
 template <typename PrintMessage>
 void write_message(Console& console, PrintMessage const& print_message)
 {
-    Output errors{os::Stream::errors};
+    std::array<char, MESSAGE_BUFFER_SIZE> buffer; // only what is printed is looked at
+    Output errors{os::Stream::errors, buffer};
     if (message_needs_line_break(console))
         errors.print("\n");
     print_message(errors);
@@ -96,20 +100,21 @@ bool report(Console& console, PrintMessage const& print_message)
 
 } // namespace
 
-bool report_invalid_entry(Console& console, int student, int grade_number, Entry const& entry)
+bool report_invalid_entry(Console& console, int student, int grade_number, std::string_view text,
+                          std::int64_t line)
 {
     bool const at_terminal = console.input.at_terminal();
-    std::optional<NumberText> const corrected = with_decimal_point(entry.text);
+    std::optional<NumberText> const corrected = with_decimal_point(text);
     return report(console, [&](Output& errors) {
         errors.print("Nota invalida");
         if (!at_terminal)
-            errors.print(" na linha ", entry.line);
-        errors.print(" para o aluno ", student, " (p", grade_number, "): \"", shown_entry(entry.text).view(),
+            errors.print(" na linha ", line);
+        errors.print(" para o aluno ", student, " (p", grade_number, "): \"", shown_entry(text).view(),
                      "\". ");
         if (corrected)
             errors.print("Use ponto decimal: ", corrected->view(), ".\n");
         else
-            errors.print(at_terminal ? "Digite" : "Use", " um numero, como 7 ou 7.5.\n");
+            errors.print(std::string_view{at_terminal ? "Digite" : "Use"}, " um numero, como 7 ou 7.5.\n");
     });
 }
 

@@ -5,14 +5,18 @@
 #include "entry_reader.hpp"
 #include "system.hpp"
 
+#include <cstdint>
+#include <string_view>
+
 // The messages that grades writes on standard error. Each one comes after
 // whatever standard output still holds, and on a line of its own where both
 // reach the same screen, file or pipe.
 
-// An entry that is not a grade, for grade p<grade_number> of student. Returns
-// false when standard output could not be written first: that failure is
-// reported instead, and the run has to end.
-[[nodiscard]] bool report_invalid_entry(Console& console, int student, int grade_number, Entry const& entry);
+// An entry that is not a grade, for grade p<grade_number> of student: its
+// text, and its line in a file. Returns false when standard output could not
+// be written first: that failure is reported instead, and the run has to end.
+[[nodiscard]] bool report_invalid_entry(Console& console, int student, int grade_number,
+                                        std::string_view text, std::int64_t line);
 
 // After a typo at a terminal, when what was typed after it was dropped too.
 void report_dropped_input(Console& console);

@@ -3,48 +3,90 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
+// A float's bits: the sign, the biased exponent and the fraction, the
+// significand's leading 1 left out.
+constexpr std::uint32_t FRACTION_BITS = 23;
+constexpr std::uint32_t EXPONENT_MASK = 0xFFU;
+constexpr std::uint32_t FRACTION_MASK = (1U << FRACTION_BITS) - 1U;
+constexpr int EXPONENT_BIAS = 127;
+
 constexpr std::uint32_t MICROS_PER_UNIT = 1'000'000;
+
+// The large integer parts are worked out in limbs of nine decimal digits,
+// doubled at most LIMB_SHIFT times a step, so that each step fits 64 bits.
 constexpr std::uint32_t DECIMAL_LIMB_BASE = 1'000'000'000;
-constexpr int FRACTION_DIGITS = 6;
+constexpr int LIMB_DIGITS = 9;
+constexpr int LIMB_SHIFT = 30;
+constexpr std::size_t LIMBS = (LARGEST_FLOAT_DIGITS + LIMB_DIGITS - 1) / LIMB_DIGITS;
 
-class TextBuilder {
-  public:
-    void put(char character) { text.characters[text.length++] = character; }
-
-    void put(std::string_view characters)
-    {
-        for (char character : characters)
-            put(character);
+// "00" to "99": two digits are written at a time.
+constexpr std::array<char, 200> DIGIT_PAIRS = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t value = 0; value < 100; ++value) {
+        pairs[2 * value] = static_cast<char>('0' + value / 10);
+        pairs[2 * value + 1] = static_cast<char>('0' + value % 10);
     }
+    return pairs;
+}();
 
-    // Writes value in decimal, padded with zeros to at least min_digits.
-    template <typename Unsigned>
-    void put_digits(Unsigned value, int min_digits = 1)
-    {
-        std::array<char, 20> reversed{};
-        int count = 0;
-        do {
-            reversed[static_cast<std::size_t>(count++)] = static_cast<char>('0' + value % 10U);
-            value /= 10U;
-        } while (value != 0 || count < min_digits);
-        while (count > 0)
-            put(reversed[static_cast<std::size_t>(--count)]);
-    }
-
-    NumberText text;
-};
-
-// A float of 2^24 or more is an integer of up to 39 digits: significand * 2^exponent,
-// worked out in base-10^9 limbs so that it needs no 128-bit arithmetic.
-void put_large_integer(TextBuilder& out, std::uint32_t significand, int exponent)
+// How many decimal digits value has, at least min_digits.
+int digit_count(std::uint64_t value, int min_digits)
 {
-    std::array<std::uint32_t, 5> limbs{significand};
+    int count = 1;
+    for (std::uint64_t rest = value; rest >= 10; rest /= 10)
+        ++count;
+    return count > min_digits ? count : min_digits;
+}
+
+// Writes value in decimal, padded with zeros to at least min_digits.
+char* write_digits(std::uint64_t value, char* out, int min_digits = 1)
+{
+    char* const end = out + digit_count(value, min_digits);
+    char* digit = end;
+    for (; value >= 100; value /= 100) {
+        digit -= 2;
+        std::memcpy(digit, &DIGIT_PAIRS[2 * (value % 100)], 2);
+    }
+    if (value >= 10) {
+        digit -= 2;
+        std::memcpy(digit, &DIGIT_PAIRS[2 * value], 2);
+    } else {
+        *--digit = static_cast<char>('0' + value);
+    }
+    while (digit != out)
+        *--digit = '0';
+    return end;
+}
+
+// The six decimals, zeros in front included.
+char* write_micros(std::uint32_t micros, char* out)
+{
+    std::memcpy(out, &DIGIT_PAIRS[2 * (micros / 10'000)], 2);
+    std::memcpy(out + 2, &DIGIT_PAIRS[2 * (micros / 100 % 100)], 2);
+    std::memcpy(out + 4, &DIGIT_PAIRS[2 * (micros % 100)], 2);
+    return out + FRACTION_DIGITS;
+}
+
+char* write_text(std::string_view text, char* out)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// A float of 2^24 or more is an integer of up to 39 digits: significand *
+// 2^exponent, worked out in base-10^9 limbs so that it needs no 128-bit
+// arithmetic. Apart from write_fixed, so that the limbs take no room in the
+// frame of every grade's average.
+[[gnu::noinline]] char* write_large_integer(std::uint32_t significand, int exponent, char* out)
+{
+    std::array<std::uint32_t, LIMBS> limbs{significand};
     std::size_t used = 1;
     while (exponent > 0) {
-        int const step = exponent < 30 ? exponent : 30;
+        int const step = exponent < LIMB_SHIFT ? exponent : LIMB_SHIFT;
         exponent -= step;
         std::uint64_t carry = 0;
         for (std::size_t index = 0; index < used; ++index) {
@@ -55,54 +97,51 @@ void put_large_integer(TextBuilder& out, std::uint32_t significand, int exponent
         if (carry != 0)
             limbs[used++] = static_cast<std::uint32_t>(carry);
     }
-    out.put_digits(limbs[used - 1]);
+    out = write_digits(limbs[used - 1], out);
     for (std::size_t index = used - 1; index-- > 0;)
-        out.put_digits(limbs[index], 9);
+        out = write_digits(limbs[index], out, LIMB_DIGITS);
+    return out;
 }
 
 } // namespace
 
-NumberText integer_text(std::int64_t value)
+char* write_integer(std::int64_t value, char* out)
 {
-    TextBuilder out;
     auto magnitude = static_cast<std::uint64_t>(value);
     if (value < 0) {
-        out.put('-');
+        *out++ = '-';
         magnitude = 0U - magnitude;
     }
-    out.put_digits(magnitude);
-    return out.text;
+    return write_digits(magnitude, out);
 }
 
-NumberText fixed_text(float value)
+char* write_fixed(float value, char* out)
 {
     auto const bits = std::bit_cast<std::uint32_t>(value);
-    std::uint32_t const biased_exponent = (bits >> 23) & 0xFFU;
-    std::uint32_t const fraction_bits = bits & 0x7FFFFFU;
+    std::uint32_t const biased_exponent = (bits >> FRACTION_BITS) & EXPONENT_MASK;
+    std::uint32_t const fraction_bits = bits & FRACTION_MASK;
 
-    TextBuilder out;
     // A NaN's sign depends on the processor that made it, not on the
     // grades: inf + -inf is negative on x86 and positive on ARM. Every NaN
     // prints as x86 has always printed it.
-    if (biased_exponent == 0xFFU && fraction_bits != 0) {
-        out.put("-nan");
-        return out.text;
-    }
-    if ((bits >> 31) != 0)
-        out.put('-');
-    if (biased_exponent == 0xFFU) {
-        out.put("inf");
-        return out.text;
-    }
+    if (biased_exponent == EXPONENT_MASK && fraction_bits != 0)
+        return write_text("-nan", out);
+    if ((bits >> 31U) != 0)
+        *out++ = '-';
+    if (biased_exponent == EXPONENT_MASK)
+        return write_text("inf", out);
 
     // The value is exactly significand * 2^exponent.
-    std::uint32_t const significand = biased_exponent != 0 ? (fraction_bits | 0x800000U) : fraction_bits;
-    int const exponent = static_cast<int>(biased_exponent != 0 ? biased_exponent : 1) - 150;
+    std::uint32_t const significand =
+        biased_exponent != 0 ? (fraction_bits | (1U << FRACTION_BITS)) : fraction_bits;
+    int const exponent = static_cast<int>(biased_exponent != 0 ? biased_exponent : 1) - EXPONENT_BIAS -
+                         static_cast<int>(FRACTION_BITS);
 
     if (exponent >= 0) {
-        put_large_integer(out, significand, exponent);
-        out.put(".000000");
-        return out.text;
+        out = write_large_integer(significand, exponent, out);
+        *out++ = '.';
+        std::memset(out, '0', FRACTION_DIGITS);
+        return out + FRACTION_DIGITS;
     }
 
     // value = integer_part + fraction / 2^shift, with fraction < 2^shift.
@@ -125,8 +164,31 @@ NumberText fixed_text(float value)
             ++integer_part;
         }
     }
-    out.put_digits(integer_part);
-    out.put('.');
-    out.put_digits(micros, FRACTION_DIGITS);
-    return out.text;
+    // Averages and percentages mostly have one or two digits before the point.
+    if (integer_part < 10) {
+        *out++ = static_cast<char>('0' + integer_part);
+    } else if (integer_part < 100) {
+        std::memcpy(out, &DIGIT_PAIRS[2 * integer_part], 2);
+        out += 2;
+    } else {
+        out = write_digits(integer_part, out);
+    }
+    *out++ = '.';
+    return write_micros(micros, out);
+}
+
+NumberText integer_text(std::int64_t value)
+{
+    NumberText text;
+    text.length =
+        static_cast<std::size_t>(write_integer(value, text.characters.data()) - text.characters.data());
+    return text;
+}
+
+NumberText fixed_text(float value)
+{
+    NumberText text;
+    text.length =
+        static_cast<std::size_t>(write_fixed(value, text.characters.data()) - text.characters.data());
+    return text;
 }

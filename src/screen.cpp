@@ -34,7 +34,7 @@ Cursor after_echo(os::InputTerminal const& terminal, char byte)
 
 } // namespace
 
-void Screen::input_echoed(os::InputTerminal const& terminal, std::string_view bytes)
+void Screen::echo_other_input(os::InputTerminal const& terminal, std::string_view bytes)
 {
     // The last byte that moves the cursor decides where it stands.
     for (std::size_t index = bytes.size(); index-- > 0;) {

@@ -19,7 +19,18 @@ class Screen {
     }
 
     // The terminal echoed bytes that were typed, as its modes have it.
-    void input_echoed(os::InputTerminal const& terminal, std::string_view bytes);
+    void input_echoed(os::InputTerminal const& terminal, std::string_view bytes)
+    {
+        // Most often a line typed at a canonical terminal, whose Enter
+        // leaves the cursor on a fresh line.
+        if (!bytes.empty() && bytes.back() == '\n' && terminal.canonical &&
+            (terminal.echoes || terminal.echoes_line_ends)) {
+            echo_line_open_ = false;
+            echo_is_last_ = true;
+            return;
+        }
+        echo_other_input(terminal, bytes);
+    }
 
     void message_shown()
     {
@@ -43,6 +54,8 @@ class Screen {
     [[nodiscard]] bool output_line_open() const { return output_line_open_; }
 
   private:
+    void echo_other_input(os::InputTerminal const& terminal, std::string_view bytes);
+
     bool output_line_open_ = false;
     bool echo_line_open_ = false;
     bool echo_is_last_ = false;

@@ -15,25 +15,23 @@ namespace os {
 
 namespace {
 
+// The streams are declared in the order of their descriptors.
+static_assert(static_cast<int>(Stream::input) == STDIN_FILENO &&
+              static_cast<int>(Stream::output) == STDOUT_FILENO &&
+              static_cast<int>(Stream::errors) == STDERR_FILENO);
+
 int descriptor(Stream stream)
 {
-    switch (stream) {
-    case Stream::input:
-        return STDIN_FILENO;
-    case Stream::output:
-        return STDOUT_FILENO;
-    case Stream::errors:
-        break;
-    }
-    return STDERR_FILENO;
+    return static_cast<int>(stream);
 }
 
 // After a read or write on file_descriptor has failed with errno: whether to
 // make the call again. An interrupted call is made again; so is one on a
 // descriptor that someone made non-blocking, once it is ready for `events`,
 // just as a blocking call would have waited. When the answer is no, errno
-// still holds the failure of the call itself.
-bool worth_retrying(int file_descriptor, short events)
+// still holds the failure of the call itself. Apart from the calls it
+// follows, which reach it only when they fail.
+[[gnu::noinline]] bool worth_retrying(int file_descriptor, short events)
 {
     int const failure = errno;
     if (failure == EINTR)
@@ -49,7 +47,9 @@ bool worth_retrying(int file_descriptor, short events)
 
 // Whether standard input is a terminal whose reads return nothing at once
 // when nothing has been typed (MIN=0): such a read is no end of input.
-bool reads_before_input()
+// Apart from read_input, which reaches it only at the end of the input, so
+// that the terminal's settings take no room in every read's frame.
+[[gnu::noinline]] bool reads_before_input()
 {
     termios settings{};
     return ::tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & ICANON) == 0 &&
@@ -57,8 +57,9 @@ bool reads_before_input()
 }
 
 // Waits until standard input has something to read; false when it has hung
-// up instead, or cannot be waited on.
-bool wait_for_input()
+// up instead, or cannot be waited on. Apart from read_input, for the same
+// reason as reads_before_input.
+[[gnu::noinline]] bool wait_for_input()
 {
     for (;;) {
         pollfd ready{STDIN_FILENO, POLLIN, 0};

@@ -199,13 +199,14 @@ class ReaderFixture : public testing::Test {
         EXPECT_EQ(::lseek(file, 0, SEEK_SET), 0);
         EXPECT_EQ(::dup2(file, STDIN_FILENO), STDIN_FILENO);
         ::close(file);
-        reader_.emplace(nullptr, nullptr);
+        reader_.emplace(nullptr, nullptr, buffers_);
         Entry entry;
         for (int index = 0; index < count; ++index)
             entry = reader_->next_entry();
         return entry;
     }
 
+    ReaderBuffers buffers_;
     std::optional<EntryReader> reader_;
     int saved_input_ = -1;
 };
@@ -266,7 +267,7 @@ TEST_F(ReaderFixture, SkipsAByteOrderMarkThatArrivesInPieces)
         }
         ::close(output);
     });
-    EntryReader reader{nullptr, nullptr};
+    EntryReader reader{nullptr, nullptr, buffers_};
     Entry const entry = reader.next_entry();
     writer.join();
     EXPECT_EQ(entry.kind, EntryKind::grade);
@@ -276,7 +277,7 @@ TEST_F(ReaderFixture, SkipsAByteOrderMarkThatArrivesInPieces)
 TEST_F(ReaderFixture, ReportsAReadFailure)
 {
     ::close(STDIN_FILENO);
-    EntryReader reader{nullptr, nullptr};
+    EntryReader reader{nullptr, nullptr, buffers_};
     Entry const entry = reader.next_entry();
     EXPECT_EQ(entry.kind, EntryKind::read_failed);
     EXPECT_EQ(entry.error, EBADF);

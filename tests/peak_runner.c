@@ -1,12 +1,13 @@
 /* SPDX-License-Identifier: MIT */
 /* peak_runner: runs a program and reports the peak resident memory of that
- * program alone.
+ * program alone, and the minor page faults it took.
  *
  *   peak_runner REPORT_FD PROGRAM [ARGUMENT...]
  *
  * A child's ru_maxrss counts the memory it had between fork and exec, which
  * is as much as its parent's; started from this small process, the program's
- * figure is its own. The peak in KiB is written as a line on REPORT_FD, and
+ * figure is its own. The peak in KiB and the count of minor page faults are
+ * written as a line on REPORT_FD, separated by a space, and
  * peak_runner ends as the program ended: with its exit status, or by its
  * signal. Standard input, output and error pass straight through. */
 #include <signal.h>
@@ -41,7 +42,7 @@ int main(int argc, char **argv)
         perror("peak_runner: wait4");
         return 126;
     }
-    dprintf(report, "%ld\n", usage.ru_maxrss);
+    dprintf(report, "%ld %ld\n", usage.ru_maxrss, usage.ru_minflt);
     close(report);
     if (WIFSIGNALED(status)) {
         signal(WTERMSIG(status), SIG_DFL);

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+// What a grade may be: a plain decimal number, an optional sign, digits with
+// an optional point and fraction (one digit at least), and an optional
+// exponent; and its value, the nearest binary32, as a correctly rounded
+// strtof gives it.
+
+// A longer entry cannot be a grade anyone meant to type.
+inline constexpr std::size_t MAX_ENTRY_LENGTH = 4096;
+
+// The grade that text is; nothing for any other text.
+[[nodiscard]] std::optional<float> parse_grade(std::string_view text);
