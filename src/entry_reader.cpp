@@ -136,7 +136,7 @@ std::string_view EntryReader::gather_entry(std::size_t begin)
     }
 }
 
-std::size_t EntryReader::end_of_entry() const
+inline std::size_t EntryReader::end_of_entry() const
 {
     std::size_t end = begin_;
     while (end < end_ && !is_entry_space(input_[end]))
@@ -264,8 +264,7 @@ bool EntryReader::drop_arriving_input()
             lines_.after_carriage_return = input_[arrived.count - 1] == '\r';
         // Nothing to see is Ctrl-D, or keys that the system dropped unseen.
         dropped = dropped || !bytes.empty() || arrived.count == 0;
-        if (screen_ != nullptr && echoes_)
-            screen_->input_echoed(terminal_, bytes);
+        echoed(bytes);
     }
     // What no read could see yet: a line still being typed.
     os::discard_typed_input();
@@ -316,17 +315,9 @@ bool EntryReader::read_more()
 {
     if (state_ != State::open)
         return false;
-    // Lines typed ahead were echoed before the prompt that is about to be
-    // written; lines still to come will be echoed after it.
-    bool const typed_ahead =
-        echoes_ && tied_output_ != nullptr && tied_output_->has_pending() && os::input_waiting();
-    if (tied_output_ != nullptr) {
-        if (os::Error const error = tied_output_->flush(); error != 0) {
-            state_ = State::write_failed;
-            error_ = error;
-            return false;
-        }
-    }
+    std::optional<bool> const echoed_before_prompt = show_prompt();
+    if (!echoed_before_prompt)
+        return false;
     os::ReadResult const read = os::read_input(input_.data() + end_, input_.size() - end_);
     if (read.error != 0) {
         state_ = State::read_failed;
@@ -340,6 +331,32 @@ bool EntryReader::read_more()
     std::string_view const bytes{input_.data() + end_, read.count};
     end_ += read.count;
     bytes_read_ += read.count;
+    took_from_terminal(bytes, *echoed_before_prompt);
+    return true;
+}
+
+// Writes what the tied output holds, the prompt the coming read answers;
+// nothing when it could not be written, otherwise whether what the read will
+// get was typed ahead, and so echoed before the prompt.
+inline std::optional<bool> EntryReader::show_prompt()
+{
+    if (tied_output_ == nullptr)
+        return false;
+    // Lines typed ahead were echoed before the prompt that is about to be
+    // written; lines still to come will be echoed after it.
+    bool const typed_ahead = echoes_ && tied_output_->has_pending() && os::input_waiting();
+    if (os::Error const error = tied_output_->flush(); error != 0) {
+        state_ = State::write_failed;
+        error_ = error;
+        return std::nullopt;
+    }
+    return typed_ahead;
+}
+
+// What a read at a terminal tells: where a line cut short by Ctrl-D ended,
+// and what the echo did to the screen.
+inline void EntryReader::took_from_terminal(std::string_view bytes, bool echoed_before_prompt)
+{
     // After a Ctrl-D in the middle of a line, what is typed next begins a
     // line of its own.
     if (line_cut_short_) {
@@ -347,9 +364,15 @@ bool EntryReader::read_more()
         at_line_start_ = true;
     }
     line_cut_short_ = reads_whole_lines_ && !is_line_end(bytes.back());
-    if (echoes_ && !typed_ahead && screen_ != nullptr)
+    if (!echoed_before_prompt)
+        echoed(bytes);
+}
+
+// The one place the screen learns what the terminal echoed.
+inline void EntryReader::echoed(std::string_view bytes)
+{
+    if (echoes_ && screen_ != nullptr)
         screen_->input_echoed(terminal_, bytes);
-    return true;
 }
 
 // The entry that stands for where reading stopped: the input's end, or the

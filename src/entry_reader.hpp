@@ -123,6 +123,9 @@ class EntryReader {
     [[nodiscard]] std::int64_t lines_before_start();
     [[nodiscard]] bool refill();
     [[nodiscard]] bool read_more();
+    [[nodiscard]] std::optional<bool> show_prompt();
+    void took_from_terminal(std::string_view bytes, bool echoed_before_prompt);
+    void echoed(std::string_view bytes);
     [[nodiscard]] Entry entry_for(EntryKind kind) const;
     [[nodiscard]] std::string_view buffered() const { return {input_.data() + begin_, end_ - begin_}; }
 

@@ -1,135 +1,23 @@
 // SPDX-License-Identifier: MIT
+// The entry reader on simulated streams: white space and line ends, entries
+// across refills, what a terminal in each mode hands over, and what is
+// dropped after a typo there.
+
 #include "entry_reader.hpp"
+#include "simulated_system.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
-#include <chrono>
-#include <cmath>
+#include <array>
+#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <random>
+#include <optional>
+#include <ostream>
 #include <string>
-#include <sys/mman.h>
-#include <thread>
-#include <unistd.h>
+#include <vector>
 
 namespace {
-
-float strtof_of(std::string const& text)
-{
-    return std::strtof(text.c_str(), nullptr);
-}
-
-// Same float, bit for bit: tells -0 from 0 and keeps infinities exact.
-void expect_same_float(std::optional<float> parsed, float expected, std::string const& text)
-{
-    ASSERT_TRUE(parsed.has_value()) << '"' << text << '"';
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(*parsed), std::bit_cast<std::uint32_t>(expected))
-        << '"' << text << '"';
-}
-
-TEST(ParseGrade, ReadsPlainDecimalNumbersAsStrtofDoes)
-{
-    for (std::string const text :
-         {"7",
-          "7.5",
-          "+3",
-          "-1",
-          ".5",
-          "5.",
-          "3e38",
-          "1E-2",
-          "007.50",
-          "0",
-          "-0",
-          "+0.0e0",
-          "5.999999",
-          "5.9999999",
-          "1e39",
-          "-1e39",
-          "1e-46",
-          "1e-45",
-          "1.4e-45",
-          "3.4028235e38",
-          "3.4028236e38",
-          "16777217",
-          "0.1",
-          "123456789012345678901234567890",
-          "1e+0010",
-          "0e999999999999",
-          "1.17549435e-38",
-          "6.0000000000000000001",
-          "0.000000000000000000000000000000000000000000001401298464324817070923729583289916131280"}) {
-        expect_same_float(parse_grade(text), strtof_of(text), text);
-    }
-}
-
-TEST(ParseGrade, RejectsEverythingElse)
-{
-    for (std::string const text :
-         {"",     "7,5", "x",     ",",   "7x",    "-",   ".",  "1e",  "inf",   "nan",
-          "0x10", "1e+", "e5",    "+-1", "1.2.3", " 7",  "7 ", "--1", "1e5.5", "Infinity",
-          "1ee5", ".e1", "1_000", "٣",   "0x1p3", "NAN", "+",  "-.",  "1e-",   "\x00"}) {
-        EXPECT_FALSE(parse_grade(text).has_value()) << '"' << text << '"';
-    }
-}
-
-TEST(ParseGrade, TakesEntriesUpTo4096Bytes)
-{
-    std::string const longest = std::string(MAX_ENTRY_LENGTH - 1, '0') + "7";
-    expect_same_float(parse_grade(longest), 7.0F, "4095 zeros and 7");
-    EXPECT_FALSE(parse_grade("0" + longest).has_value());
-}
-
-// Random plain decimal numbers, biased towards the hard cases: long digit
-// strings, values near the ends of the binary32 range, and decimal numbers
-// close to a halfway point between two floats.
-std::string random_entry(std::mt19937& random)
-{
-    std::uniform_int_distribution<int> pick(0, 99);
-    std::string text;
-    int const sign = pick(random) % 3;
-    text += sign == 0 ? "" : sign == 1 ? "-" : "+";
-    if (pick(random) < 30) {
-        // A halfway point between two neighbouring floats, or a hair off it.
-        float const low = std::bit_cast<float>(static_cast<std::uint32_t>(random() % 0x7F7FFFFFU));
-        double const halfway =
-            (static_cast<double>(low) + static_cast<double>(std::nextafter(low, INFINITY))) / 2.0;
-        char buffer[128];
-        std::snprintf(buffer, sizeof buffer, "%.*e", pick(random) % 2 == 0 ? 30 : 8 + pick(random) % 10,
-                      halfway);
-        return text + buffer;
-    }
-    int const integer_digits = pick(random) % 12;
-    int const fraction_digits = pick(random) % 3 == 0 ? -1 : pick(random) % 12;
-    if (integer_digits == 0 && fraction_digits <= 0)
-        text += "0";
-    for (int digit = 0; digit < integer_digits; ++digit)
-        text += static_cast<char>('0' + random() % 10);
-    if (fraction_digits >= 0) {
-        text += '.';
-        for (int digit = 0; digit < fraction_digits; ++digit)
-            text += static_cast<char>('0' + random() % 10);
-    }
-    if (pick(random) < 50) {
-        text += pick(random) % 2 == 0 ? 'e' : 'E';
-        int const exponent_sign = pick(random) % 3;
-        text += exponent_sign == 0 ? "" : exponent_sign == 1 ? "-" : "+";
-        text += std::to_string(pick(random) % 3 == 0 ? pick(random) % 12 : pick(random) % 60);
-    }
-    return text;
-}
-
-TEST(ParseGrade, AgreesWithStrtofOnGeneratedEntries)
-{
-    std::mt19937 random(20261222);
-    for (int count = 0; count < 20000; ++count) {
-        std::string const text = random_entry(random);
-        expect_same_float(parse_grade(text), strtof_of(text), text);
-    }
-}
 
 // Lines end at a carriage return, and at a line feed that does not follow one.
 std::int64_t line_ends_in(std::string_view text)
@@ -178,109 +66,296 @@ TEST(LeadingSpace, CountsACrLfSplitAcrossCallsOnce)
     }
 }
 
-// The reader on an in-memory file put on standard input, which hands out full
-// 64 KiB reads, so that entries and white space fall across refills where the
-// test puts them.
-class ReaderFixture : public testing::Test {
-  protected:
-    void SetUp() override { saved_input_ = ::dup(STDIN_FILENO); }
-
-    void TearDown() override
-    {
-        ::dup2(saved_input_, STDIN_FILENO);
-        ::close(saved_input_);
-    }
-
-    Entry read_entries(std::string const& input, int count)
-    {
-        int const file = ::memfd_create("grades-input", MFD_CLOEXEC);
-        EXPECT_GE(file, 0);
-        EXPECT_EQ(::write(file, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-        EXPECT_EQ(::lseek(file, 0, SEEK_SET), 0);
-        EXPECT_EQ(::dup2(file, STDIN_FILENO), STDIN_FILENO);
-        ::close(file);
-        reader_.emplace(nullptr, nullptr, buffers_);
-        Entry entry;
-        for (int index = 0; index < count; ++index)
-            entry = reader_->next_entry();
-        return entry;
-    }
-
-    ReaderBuffers buffers_;
-    std::optional<EntryReader> reader_;
-    int saved_input_ = -1;
+// What a reader makes of its input: each entry as the reader returns it.
+struct Read {
+    EntryKind kind;
+    std::string text; // the grade, the entry shown, or empty
 };
 
-constexpr std::size_t REFILL_SIZE = 65536;
-
-TEST_F(ReaderFixture, ReadsAnEntryAcrossARefill)
+bool operator==(Read const& one, Read const& other)
 {
-    Entry const entry = read_entries(std::string(REFILL_SIZE - 2, ' ') + "12.5\n", 1);
-    EXPECT_EQ(entry.kind, EntryKind::grade);
-    EXPECT_EQ(entry.grade, 12.5F);
+    return one.kind == other.kind && one.text == other.text;
 }
 
-TEST_F(ReaderFixture, EndOfInputEndsAnEntry)
+void PrintTo(Read const& read, std::ostream* out)
 {
-    Entry const entry = read_entries(std::string(REFILL_SIZE - 1, '\n') + "9", 1);
-    EXPECT_EQ(entry.kind, EntryKind::grade);
-    EXPECT_EQ(entry.grade, 9.0F);
-    EXPECT_EQ(entry.line, static_cast<std::int64_t>(REFILL_SIZE));
-    EXPECT_EQ(reader_->next_entry().kind, EntryKind::end_of_input);
+    static constexpr std::array names = {"grade",       "invalid",     "blank_line",  "end_of_input",
+                                         "utf16_input", "read_failed", "write_failed"};
+    *out << names[static_cast<std::size_t>(read.kind)] << " \"" << read.text << '"';
 }
 
-TEST_F(ReaderFixture, KeepsOnlyTheStartOfAnOverlongEntry)
+Read grade(std::string text)
 {
-    Entry const entry = read_entries("7 " + std::string(3 * REFILL_SIZE, '1') + " 8", 2);
-    EXPECT_EQ(entry.kind, EntryKind::invalid);
-    EXPECT_EQ(entry.text, std::string(MAX_ENTRY_LENGTH + 1, '1'));
+    return {EntryKind::grade, std::move(text)};
 }
 
-// A raw terminal ends a line with a carriage return; the line is dropped up
-// to it, however many refills away it is.
-TEST_F(ReaderFixture, DropsTheRestOfALineUpToACarriageReturn)
+Read invalid(std::string text)
 {
-    std::string const line = "x 1 2 " + std::string(2 * REFILL_SIZE, 'y');
-    std::string const input = line + std::string(3 * REFILL_SIZE - line.size() - 1, ' ') + "\r3\n";
-    Entry const entry = read_entries(input, 1);
-    EXPECT_EQ(entry.kind, EntryKind::invalid);
-    EXPECT_EQ(entry.text, "x");
-    static_cast<void>(reader_->discard_pending());
-    Entry const next = reader_->next_entry();
-    EXPECT_EQ(next.kind, EntryKind::grade);
-    EXPECT_EQ(next.grade, 3.0F);
+    return {EntryKind::invalid, std::move(text)};
 }
 
-// A pipe may hand the byte-order mark over in pieces; it is still skipped.
-TEST_F(ReaderFixture, SkipsAByteOrderMarkThatArrivesInPieces)
-{
-    int ends[2] = {-1, -1};
-    ASSERT_EQ(::pipe(ends), 0);
-    ASSERT_EQ(::dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
-    ::close(ends[0]);
-    std::thread writer([output = ends[1]] {
-        for (std::string_view const piece : {"\xef", "\xbb",
-                                             "\xbf"
-                                             "7\n"}) {
-            EXPECT_EQ(::write(output, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+Read const BLANK_LINE{EntryKind::blank_line, ""};
+Read const END_OF_INPUT{EntryKind::end_of_input, ""};
+
+// A reader on simulated streams, set up by each test before its first read;
+// its output goes nowhere a test looks.
+class Reader : public testing::Test {
+  protected:
+    void SetUp() override { simulated_streams = {}; }
+
+    EntryReader& reader()
+    {
+        if (!reader_)
+            reader_.emplace(&output_, &screen_, buffers_);
+        return *reader_;
+    }
+
+    Entry next() { return reader().next_entry(); }
+
+    // The next count entries, each as the grade's text ("7" for 7.0F) or
+    // the invalid entry's.
+    std::vector<Read> entries(int count)
+    {
+        std::vector<Read> read;
+        for (int index = 0; index < count; ++index) {
+            Entry const entry = next();
+            std::string text;
+            if (entry.kind == EntryKind::grade) {
+                char buffer[32];
+                std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(entry.grade));
+                text = buffer;
+            } else if (entry.kind == EntryKind::invalid) {
+                text = std::string(entry.text);
+            }
+            read.push_back({entry.kind, text});
         }
-        ::close(output);
-    });
-    EntryReader reader{nullptr, nullptr, buffers_};
-    Entry const entry = reader.next_entry();
-    writer.join();
-    EXPECT_EQ(entry.kind, EntryKind::grade);
-    EXPECT_EQ(entry.grade, 7.0F);
+        return read;
+    }
+
+    // A terminal in canonical mode that echoes, or in raw mode.
+    static void at_terminal(bool canonical)
+    {
+        simulated_streams.input_is_terminal = true;
+        simulated_streams.canonical = canonical;
+        simulated_streams.echoes = true;
+        simulated_streams.in_pieces = true;
+    }
+
+    std::array<char, OUTPUT_BUFFER_SIZE> output_buffer_{};
+    Screen screen_;
+    Output output_{os::Stream::output, output_buffer_, &screen_};
+    ReaderBuffers buffers_;
+    std::optional<EntryReader> reader_;
+};
+
+TEST_F(Reader, ReadsAnEntryAcrossARefill)
+{
+    std::string const input = std::string(INPUT_BUFFER_SIZE - 2, ' ') + "12.5\n";
+    simulated_streams.input = input;
+    EXPECT_EQ(entries(2), (std::vector{grade("12.5"), END_OF_INPUT}));
 }
 
-TEST_F(ReaderFixture, ReportsAReadFailure)
+TEST_F(Reader, EndOfInputEndsAnEntry)
 {
-    ::close(STDIN_FILENO);
-    EntryReader reader{nullptr, nullptr, buffers_};
-    Entry const entry = reader.next_entry();
+    std::string const input = std::string(INPUT_BUFFER_SIZE - 1, '\n') + "9";
+    simulated_streams.input = input;
+    Entry const entry = next();
+    EXPECT_EQ(entry.kind, EntryKind::grade);
+    EXPECT_EQ(entry.line, static_cast<std::int64_t>(INPUT_BUFFER_SIZE));
+    EXPECT_EQ(next().kind, EntryKind::end_of_input);
+}
+
+// An entry too long to be a grade keeps its first bytes, and is one entry.
+TEST_F(Reader, KeepsOnlyTheStartOfAnOverlongEntry)
+{
+    std::string const input = "7 " + std::string(3 * INPUT_BUFFER_SIZE, '1') + " 8";
+    simulated_streams.input = input;
+    EXPECT_EQ(entries(4), (std::vector{grade("7"), invalid(std::string(MAX_ENTRY_LENGTH + 1, '1')),
+                                       grade("8"), END_OF_INPUT}));
+}
+
+// A pipe may hand anything over in pieces, a byte-order mark too.
+TEST_F(Reader, SkipsAByteOrderMarkThatArrivesInPieces)
+{
+    simulated_streams.input = "\xef\xbb\xbf"
+                              "7\n";
+    simulated_streams.largest_read = 1;
+    EXPECT_EQ(entries(2), (std::vector{grade("7"), END_OF_INPUT}));
+}
+
+TEST_F(Reader, TellsUtf16InputThatArrivesInPieces)
+{
+    for (std::string_view const input : {std::string_view("\xff\xfe"
+                                                          "7\0",
+                                                          4),
+                                         std::string_view("\xfe\xff\0"
+                                                          "7",
+                                                          4)}) {
+        reader_.reset();
+        simulated_streams = {};
+        simulated_streams.input = input;
+        simulated_streams.largest_read = 1;
+        EXPECT_EQ(next().kind, EntryKind::utf16_input);
+    }
+}
+
+TEST_F(Reader, ReportsAReadFailure)
+{
+    simulated_streams.read_error = EBADF;
+    Entry const entry = next();
     EXPECT_EQ(entry.kind, EntryKind::read_failed);
     EXPECT_EQ(entry.error, EBADF);
 }
+
+// Input that fails in the middle of an entry has not ended: the failure is
+// told, not a grade made of what came before it.
+TEST_F(Reader, ReportsAReadFailureInTheMiddleOfAnEntry)
+{
+    simulated_streams.input = "7 8";
+    simulated_streams.read_error = EIO;
+    EXPECT_EQ(next().kind, EntryKind::grade);
+    Entry const entry = next();
+    EXPECT_EQ(entry.kind, EntryKind::read_failed);
+    EXPECT_EQ(entry.error, EIO);
+}
+
+// Lines end at LF, CR LF and CR alone; in a file that another run began to
+// read, they count from the start of the file.
+TEST_F(Reader, GivesTheLineOfAnInvalidEntryFromTheStartOfTheFile)
+{
+    simulated_streams.input_is_file = true;
+    simulated_streams.file_before_input = "7\n8\r\n5\r";
+    simulated_streams.input = "6\n\r\n\rx";
+    EXPECT_EQ(entries(1), (std::vector{grade("6")}));
+    Entry const entry = next();
+    EXPECT_EQ(entry.kind, EntryKind::invalid);
+    EXPECT_EQ(entry.line, 3 + 4);
+}
+
+// At a terminal a line end is LF, CR, or CR LF, however the reads split it;
+// a line with nothing on it brings the prompt back.
+struct TerminalLinesCase {
+    std::string name;
+    bool canonical;
+    std::string typed;
+    std::size_t largest_read;
+    std::vector<Read> read;
+};
+
+void PrintTo(TerminalLinesCase const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class TerminalLines : public Reader, public testing::WithParamInterface<TerminalLinesCase> {};
+
+TEST_P(TerminalLines, EndWhereTheTerminalEndsThem)
+{
+    TerminalLinesCase const& expected = GetParam();
+    at_terminal(expected.canonical);
+    simulated_streams.input = expected.typed;
+    simulated_streams.largest_read = expected.largest_read;
+    EXPECT_EQ(entries(static_cast<int>(expected.read.size())), expected.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, TerminalLines,
+    testing::Values(
+        TerminalLinesCase{
+            "cr_lf_is_one_line_end", false, "7\r\n8\r\n", 0, {grade("7"), grade("8"), END_OF_INPUT}},
+        TerminalLinesCase{"cr_lf_read_apart", false, "7\r\n8\r", 1, {grade("7"), grade("8"), END_OF_INPUT}},
+        TerminalLinesCase{
+            "carriage_returns_alone", false, "7\r\r8\r", 0, {grade("7"), BLANK_LINE, grade("8")}},
+        TerminalLinesCase{
+            "an_empty_cr_lf_line", false, "7\r\n\r\n8\r", 0, {grade("7"), BLANK_LINE, grade("8")}},
+        TerminalLinesCase{"enter_alone", true, "\n \t\n7\n", 0, {BLANK_LINE, BLANK_LINE, grade("7")}},
+        TerminalLinesCase{"two_grades_on_a_line", true, "7 8\n", 0, {grade("7"), grade("8"), END_OF_INPUT}},
+        // Ctrl-D after some characters hands them over: the entry ends there,
+        // and what is typed next begins a line of its own.
+        TerminalLinesCase{"ctrl_d_in_the_middle_of_a_line",
+                          true,
+                          std::string("7\x04") + PAUSE + "\n5\n",
+                          0,
+                          {grade("7"), BLANK_LINE, grade("5")}},
+        // In raw mode Ctrl-D is a byte: at the start of a line it ends the
+        // input, anywhere else it is typed.
+        TerminalLinesCase{"raw_ctrl_d_at_the_start",
+                          false,
+                          "\x04"
+                          "7\r",
+                          0,
+                          {END_OF_INPUT, END_OF_INPUT}},
+        TerminalLinesCase{"raw_ctrl_d_after_a_line", false, "7\r\x04", 0, {grade("7"), END_OF_INPUT}},
+        TerminalLinesCase{"raw_ctrl_d_after_a_space", false, "7 \x04\r", 0, {grade("7"), invalid("\x04")}},
+        TerminalLinesCase{"raw_ctrl_d_after_blanks", false, " \x04\r", 0, {invalid("\x04")}}),
+    [](auto const& info) { return info.param.name; });
+
+// After a typo at a terminal: the rest of its line, what was typed ahead and
+// what arrives in pieces until the terminal is quiet are dropped; what is
+// typed after the pause is read. Whether anything besides the rest of the
+// line was dropped is told.
+struct DiscardCase {
+    std::string name;
+    bool canonical;
+    std::string typed;
+    bool dropped_more;
+    std::vector<Read> then;
+};
+
+void PrintTo(DiscardCase const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class AfterATypo : public Reader, public testing::WithParamInterface<DiscardCase> {};
+
+TEST_P(AfterATypo, DropsWhatCameBeforeThePromptCameBack)
+{
+    DiscardCase const& expected = GetParam();
+    at_terminal(expected.canonical);
+    simulated_streams.input = expected.typed;
+    Entry const typo = next();
+    ASSERT_EQ(typo.kind, EntryKind::invalid);
+    EXPECT_EQ(reader().discard_pending(), expected.dropped_more);
+    EXPECT_EQ(entries(static_cast<int>(expected.then.size())), expected.then);
+}
+
+std::string const PAUSED = std::string(1, PAUSE);
+std::string const GAP = std::string(1, PIECE_GAP);
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, AfterATypo,
+    testing::Values(
+        DiscardCase{"a_lone_typo", true, "x\n" + PAUSED + "7\n", false, {grade("7")}},
+        DiscardCase{"the_rest_of_its_line", true, "x 1 2\n" + PAUSED + "7\n", false, {grade("7")}},
+        DiscardCase{"lines_typed_ahead", true, "x\n5\n6\n" + PAUSED + "7\n", true, {grade("7")}},
+        DiscardCase{"a_paste_in_pieces",
+                    true,
+                    "x\n5\n" + GAP + "6\n" + GAP + "9." + GAP + "5\n" + PAUSED + "7\n",
+                    true,
+                    {grade("7")}},
+        DiscardCase{"a_line_not_ended_yet", true, "x\n5" + PAUSED + "7\n", true, {grade("7")}},
+        // In raw mode the rest of the line may come later; it is waited for.
+        DiscardCase{"raw_rest_of_the_line_later",
+                    false,
+                    "x " + PAUSED + "yy" + PAUSED + "\r" + PAUSED + "7\r",
+                    false,
+                    {grade("7")}},
+        DiscardCase{"raw_a_long_line",
+                    false,
+                    "x 1 2 " + std::string(2 * INPUT_BUFFER_SIZE, 'y') + "\r" + PAUSED + "3\n",
+                    false,
+                    {grade("3")}},
+        // The carriage return that ended the typo's line is remembered: the
+        // line feed of its CR LF, however late, is no empty line.
+        DiscardCase{"raw_cr_then_lf_later", false, "x\r" + PAUSED + "\n7\r", false, {grade("7")}},
+        DiscardCase{"raw_cr_lf_all_apart",
+                    false,
+                    "x" + PAUSED + "\r" + PAUSED + "\n" + PAUSED + "7\r",
+                    false,
+                    {grade("7")}},
+        DiscardCase{"raw_cr_lf_in_the_drop", false, "x\r" + GAP + "\n" + PAUSED + "7\r", false, {grade("7")}},
+        DiscardCase{"raw_typed_ahead", false, "x\r5\r" + PAUSED + "7\r", true, {grade("7")}}),
+    [](auto const& info) { return info.param.name; });
 
 } // namespace

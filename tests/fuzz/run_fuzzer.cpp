@@ -9,7 +9,7 @@
 // not, in its modes, typed in pieces, and standard output that fails after a
 // chosen number of bytes, so that every failure path is searched too.
 
-#include "fuzz_system.hpp"
+#include "simulated_system.hpp"
 
 #include <cctype>
 #include <cstdint>

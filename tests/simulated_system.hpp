@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "system.hpp"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-// The standard streams of a whole run in the run fuzzer: what the program
-// reads, in reads as short as the fuzzer likes, and what it writes, with
-// standard output failing after as many bytes as the fuzzer likes.
+// The operating system's calls on simulated standard streams, for the unit
+// tests and the fuzzers: what the program reads, in reads as short as a test
+// likes, and what it writes, with standard output failing after as many
+// bytes as a test likes.
 //
 // At a simulated terminal the input is what a person types, in pieces: a
 // PIECE_GAP byte marks a short gap, the kind a paste or a connection makes,
@@ -19,6 +22,14 @@ inline constexpr char PAUSE = '\x1d';
 struct SimulatedStreams {
     std::string_view input;
     std::size_t largest_read = 0; // 0: as much as is asked for
+    // What a read returns once the input is used up: 0, the end of the
+    // input, or this failure.
+    os::Error read_error = 0;
+    // A file on standard input: what comes before the point where the run
+    // begins to read it. Without one, the input is a pipe.
+    bool input_is_file = false;
+    std::string_view file_before_input;
+
     bool input_is_terminal = false;
     bool output_is_terminal = false;
     bool errors_is_terminal = false;
@@ -34,6 +45,11 @@ struct SimulatedStreams {
     std::string output;
     std::string errors;
     int failed_writes = 0;
+    std::size_t bytes_read = 0;
+
+    // The person has paused, and types what comes next only once the prompt
+    // is back: until the next read, it has not arrived.
+    bool paused = false;
 
     // After a typo at the terminal, until the terminal has been quiet: input
     // typed then may only be dropped, never read as an answer. A read that
@@ -43,5 +59,5 @@ struct SimulatedStreams {
     int reads_before_quiet = 0;
 };
 
-// The streams that the os functions of the next run work on.
+// The streams that the os functions work on.
 extern SimulatedStreams simulated_streams;

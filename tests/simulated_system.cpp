@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The operating system's calls for the run fuzzer, on simulated streams.
+// The operating system's calls on simulated streams.
 
-#include "fuzz_system.hpp"
-
-#include "system.hpp"
+#include "simulated_system.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,9 +18,11 @@ bool is_marker(char byte)
 }
 
 // What has reached the terminal and not been read: up to the next gap or
-// pause.
+// pause, and nothing while the person waits for the prompt.
 std::size_t arrived()
 {
+    if (simulated_streams.paused)
+        return 0;
     std::string_view const input = simulated_streams.input;
     return static_cast<std::size_t>(std::find_if(input.begin(), input.end(), is_marker) - input.begin());
 }
@@ -56,13 +56,17 @@ ReadResult read_input(char* buffer, std::size_t size)
 {
     SimulatedStreams& streams = simulated_streams;
     // The person waits for the prompt, and then types on.
+    streams.paused = false;
     while (!streams.input.empty() && is_marker(streams.input.front())) {
         if (streams.input.front() == PAUSE)
             streams.awaiting_quiet = false;
         streams.input.remove_prefix(1);
     }
+    if (streams.input.empty() && streams.read_error != 0)
+        return {0, streams.read_error};
     bool ended = false;
     std::size_t const count = take(buffer, size, ended);
+    streams.bytes_read += count;
     if (streams.awaiting_quiet && count != 0) {
         if (streams.line_end_read_since_typo || (streams.canonical && streams.input_is_terminal))
             ++streams.reads_before_quiet;
@@ -134,11 +138,13 @@ DroppedInput drop_arriving_input(int /*milliseconds*/, char* buffer, std::size_t
     SimulatedStreams& streams = simulated_streams;
     // A gap is shorter than the quiet time, and what follows it arrives
     // within it; a pause, or the end of the input, is quiet.
-    while (!streams.input.empty() && streams.input.front() == PIECE_GAP && is_marker(PIECE_GAP))
+    while (!streams.paused && !streams.input.empty() && streams.input.front() == PIECE_GAP &&
+           is_marker(PIECE_GAP))
         streams.input.remove_prefix(1);
-    if (streams.input.empty() || is_marker(streams.input.front())) {
-        if (!streams.input.empty())
+    if (streams.paused || streams.input.empty() || is_marker(streams.input.front())) {
+        if (!streams.paused && !streams.input.empty())
             streams.input.remove_prefix(1);
+        streams.paused = true;
         streams.awaiting_quiet = false;
         return {};
     }
@@ -156,17 +162,35 @@ void unread_input(std::size_t /*count*/) {}
 
 std::optional<std::uint64_t> input_position()
 {
-    return std::nullopt;
+    SimulatedStreams const& streams = simulated_streams;
+    if (!streams.input_is_file)
+        return std::nullopt;
+    return streams.file_before_input.size() + streams.bytes_read;
 }
 
-ReadResult read_input_at(std::uint64_t /*offset*/, char* /*buffer*/, std::size_t /*size*/)
+ReadResult read_input_at(std::uint64_t offset, char* buffer, std::size_t size)
 {
-    return {0, ESPIPE};
+    SimulatedStreams const& streams = simulated_streams;
+    if (!streams.input_is_file)
+        return {0, ESPIPE};
+    std::string_view const before = streams.file_before_input;
+    if (offset >= before.size())
+        return {0, 0}; // what the run read itself is not asked for
+    std::size_t const count = std::min<std::size_t>(size, before.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, before.data() + offset, count);
+    return {count, 0};
 }
 
 Failure failure_of(Error error)
 {
-    return error == EPIPE ? Failure::reader_gone : Failure::other;
+    switch (error) {
+    case EPIPE:
+        return Failure::reader_gone;
+    case EIO:
+        return Failure::device;
+    default:
+        return Failure::other;
+    }
 }
 
 char const* error_text(Error error)

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+// The grammar of a grade and its value, against strtof.
+
+#include "grade_number.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+
+namespace {
+
+float strtof_of(std::string const& text)
+{
+    return std::strtof(text.c_str(), nullptr);
+}
+
+// Same float, bit for bit: tells -0 from 0 and keeps infinities exact.
+void expect_same_float(std::optional<float> parsed, float expected, std::string const& text)
+{
+    ASSERT_TRUE(parsed.has_value()) << '"' << text << '"';
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(*parsed), std::bit_cast<std::uint32_t>(expected))
+        << '"' << text << '"';
+}
+
+TEST(ParseGrade, ReadsPlainDecimalNumbersAsStrtofDoes)
+{
+    for (std::string const text :
+         {"7",
+          "7.5",
+          "+3",
+          "-1",
+          ".5",
+          "5.",
+          "3e38",
+          "1E-2",
+          "007.50",
+          "0",
+          "-0",
+          "+0.0e0",
+          "5.999999",
+          "5.9999999",
+          "1e39",
+          "-1e39",
+          "1e-46",
+          "1e-45",
+          "1.4e-45",
+          "3.4028235e38",
+          "3.4028236e38",
+          "16777217",
+          "0.1",
+          "123456789012345678901234567890",
+          "1e+0010",
+          "0e999999999999",
+          "1.17549435e-38",
+          "6.0000000000000000001",
+          "0.000000000000000000000000000000000000000000001401298464324817070923729583289916131280"}) {
+        expect_same_float(parse_grade(text), strtof_of(text), text);
+    }
+}
+
+TEST(ParseGrade, RejectsEverythingElse)
+{
+    for (std::string const text :
+         {"",     "7,5", "x",     ",",   "7x",    "-",   ".",  "1e",  "inf",   "nan",
+          "0x10", "1e+", "e5",    "+-1", "1.2.3", " 7",  "7 ", "--1", "1e5.5", "Infinity",
+          "1ee5", ".e1", "1_000", "٣",   "0x1p3", "NAN", "+",  "-.",  "1e-",   "\x00"}) {
+        EXPECT_FALSE(parse_grade(text).has_value()) << '"' << text << '"';
+    }
+}
+
+// Short grades take a path of their own; they must read as any other.
+TEST(ParseGrade, ReadsShortGradesAsStrtofDoes)
+{
+    for (std::string const text : {"7", "10", "0", "00", "5.", ".5", "9.5", "6.25", "5.999999", "5.9999999",
+                                   "12345678", "99999999", "16777217", "0.000001", "1234.567", "0000007."}) {
+        expect_same_float(parse_grade(text), strtof_of(text), text);
+    }
+    for (std::string const text : {".", "..", "1.2.", "7a", "a7", "5,5", "9999999.9x"})
+        EXPECT_FALSE(parse_grade(text).has_value()) << '"' << text << '"';
+}
+
+TEST(ParseGrade, TakesEntriesUpTo4096Bytes)
+{
+    std::string const longest = std::string(MAX_ENTRY_LENGTH - 1, '0') + "7";
+    expect_same_float(parse_grade(longest), 7.0F, "4095 zeros and 7");
+    EXPECT_FALSE(parse_grade("0" + longest).has_value());
+}
+
+// Random plain decimal numbers, biased towards the hard cases: long digit
+// strings, values near the ends of the binary32 range, and decimal numbers
+// close to a halfway point between two floats.
+std::string random_entry(std::mt19937& random)
+{
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::string text;
+    int const sign = pick(random) % 3;
+    text += sign == 0 ? "" : sign == 1 ? "-" : "+";
+    if (pick(random) < 30) {
+        // A halfway point between two neighbouring floats, or a hair off it.
+        float const low = std::bit_cast<float>(static_cast<std::uint32_t>(random() % 0x7F7FFFFFU));
+        double const halfway =
+            (static_cast<double>(low) + static_cast<double>(std::nextafter(low, INFINITY))) / 2.0;
+        char buffer[128];
+        std::snprintf(buffer, sizeof buffer, "%.*e", pick(random) % 2 == 0 ? 30 : 8 + pick(random) % 10,
+                      halfway);
+        return text + buffer;
+    }
+    int const integer_digits = pick(random) % 12;
+    int const fraction_digits = pick(random) % 3 == 0 ? -1 : pick(random) % 12;
+    if (integer_digits == 0 && fraction_digits <= 0)
+        text += "0";
+    for (int digit = 0; digit < integer_digits; ++digit)
+        text += static_cast<char>('0' + random() % 10);
+    if (fraction_digits >= 0) {
+        text += '.';
+        for (int digit = 0; digit < fraction_digits; ++digit)
+            text += static_cast<char>('0' + random() % 10);
+    }
+    if (pick(random) < 50) {
+        text += pick(random) % 2 == 0 ? 'e' : 'E';
+        int const exponent_sign = pick(random) % 3;
+        text += exponent_sign == 0 ? "" : exponent_sign == 1 ? "-" : "+";
+        text += std::to_string(pick(random) % 3 == 0 ? pick(random) % 12 : pick(random) % 60);
+    }
+    return text;
+}
+
+TEST(ParseGrade, AgreesWithStrtofOnGeneratedEntries)
+{
+    std::mt19937 random(20261222);
+    for (int count = 0; count < 20000; ++count) {
+        std::string const text = random_entry(random);
+        expect_same_float(parse_grade(text), strtof_of(text), text);
+    }
+}
+
+} // namespace
