@@ -61,24 +61,24 @@ std::optional<DecimalNumber> scan_decimal(std::string_view text)
         number.negative = *next++ == '-';
     // The digits, point left out, read as one integer: the value is
     // significand * 10^(exponent - fraction_digits).
-    int digits = 0;
-    int fraction_digits = 0;
+    // Takes a run of digits; how many.
     auto const take_digits = [&] {
-        for (; next != end && is_digit(*next); ++next, ++digits) {
+        int count = 0;
+        for (; next != end && is_digit(*next); ++next, ++count) {
             auto const digit = static_cast<std::uint32_t>(*next - '0');
             if ((number.significant_digits > 0 || digit != 0) &&
                 ++number.significant_digits <= EXACT_SIGNIFICANT_DIGITS)
                 number.significand = number.significand * 10 + digit;
         }
+        return count;
     };
-    take_digits();
+    int const integer_digits = take_digits();
+    int fraction_digits = 0;
     if (next != end && *next == '.') {
         ++next;
-        int const integer_digits = digits;
-        take_digits();
-        fraction_digits = digits - integer_digits;
+        fraction_digits = take_digits();
     }
-    if (digits == 0)
+    if (integer_digits + fraction_digits == 0)
         return std::nullopt;
 
     int exponent = 0;

@@ -142,7 +142,7 @@ int main()
     GradeTable table{};
     // Kept out of main's frame: the pages of its buffers that a run never
     // touches then cost nothing.
-    static ConsoleBuffers buffers;
+    static ConsoleBuffers buffers{};
     Console console{buffers};
 
     bool completed = collect_grades(table, console);

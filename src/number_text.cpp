@@ -33,6 +33,12 @@ constexpr std::array<char, 200> DIGIT_PAIRS = [] {
     return pairs;
 }();
 
+// The two digits of value, below 100.
+char const* digit_pair(std::uint64_t value)
+{
+    return &DIGIT_PAIRS[2 * static_cast<std::size_t>(value)];
+}
+
 // How many decimal digits value has, at least min_digits.
 int digit_count(std::uint64_t value, int min_digits)
 {
@@ -49,11 +55,11 @@ char* write_digits(std::uint64_t value, char* out, int min_digits = 1)
     char* digit = end;
     for (; value >= 100; value /= 100) {
         digit -= 2;
-        std::memcpy(digit, &DIGIT_PAIRS[2 * (value % 100)], 2);
+        std::memcpy(digit, digit_pair(value % 100), 2);
     }
     if (value >= 10) {
         digit -= 2;
-        std::memcpy(digit, &DIGIT_PAIRS[2 * value], 2);
+        std::memcpy(digit, digit_pair(value), 2);
     } else {
         *--digit = static_cast<char>('0' + value);
     }
@@ -65,9 +71,9 @@ char* write_digits(std::uint64_t value, char* out, int min_digits = 1)
 // The six decimals, zeros in front included.
 char* write_micros(std::uint32_t micros, char* out)
 {
-    std::memcpy(out, &DIGIT_PAIRS[2 * (micros / 10'000)], 2);
-    std::memcpy(out + 2, &DIGIT_PAIRS[2 * (micros / 100 % 100)], 2);
-    std::memcpy(out + 4, &DIGIT_PAIRS[2 * (micros % 100)], 2);
+    std::memcpy(out, digit_pair(micros / 10'000), 2);
+    std::memcpy(out + 2, digit_pair(micros / 100 % 100), 2);
+    std::memcpy(out + 4, digit_pair(micros % 100), 2);
     return out + FRACTION_DIGITS;
 }
 
@@ -168,7 +174,7 @@ char* write_fixed(float value, char* out)
     if (integer_part < 10) {
         *out++ = static_cast<char>('0' + integer_part);
     } else if (integer_part < 100) {
-        std::memcpy(out, &DIGIT_PAIRS[2 * integer_part], 2);
+        std::memcpy(out, digit_pair(integer_part), 2);
         out += 2;
     } else {
         out = write_digits(integer_part, out);
