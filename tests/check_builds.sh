@@ -35,18 +35,25 @@ tests/check_hardening.sh build/release/grades build/gcc-O2/grades build/gcc-dyna
   build/x87-O2/grades
 echo "check_builds: ${#variants[@]} builds, $(ls "$work/inputs" | wc -l) inputs, identical outputs"
 
-# Flags that break IEEE semantics must stop the build.
+# Flags that break IEEE semantics must stop the build, with the refusal's
+# own words: any other failure to configure or compile is no refusal.
 for flag in -ffast-math -ffinite-math-only -freciprocal-math; do
-  if cmake -S . -B "$work/refused" -DBUILD_TESTING=OFF "-DCMAKE_CXX_FLAGS=$flag" >/dev/null 2>&1; then
-    echo "check_builds: configuring with $flag was not refused" >&2
+  if cmake -S . -B "$work/refused" -DBUILD_TESTING=OFF "-DCMAKE_CXX_FLAGS=$flag" >"$work/refused.log" 2>&1 ||
+    ! grep -qF "grades needs IEEE 754 arithmetic: build it without $flag" "$work/refused.log"; then
+    echo "check_builds: configuring with $flag was not refused as it should be:" >&2
+    cat "$work/refused.log" >&2
     exit 1
   fi
   rm -rf "$work/refused"
 done
-if g++ -std=c++20 -ffast-math -fsyntax-only src/main.cpp 2>/dev/null; then
-  echo "check_builds: compiling with -ffast-math was not refused" >&2
-  exit 1
-fi
+for flag in -ffast-math -ffinite-math-only; do
+  if g++ -std=c++20 "$flag" -fsyntax-only src/main.cpp >"$work/refused.log" 2>&1 ||
+    ! grep -qF 'grades needs IEEE 754 arithmetic; build it without -ffast-math and its parts' "$work/refused.log"; then
+    echo "check_builds: compiling with $flag was not refused as it should be:" >&2
+    cat "$work/refused.log" >&2
+    exit 1
+  fi
+done
 echo "check_builds: builds with -ffast-math and its parts are refused"
 
 # Tests are CTest's BUILD_TESTING: off, GoogleTest is not needed; on, its
