@@ -52,6 +52,20 @@ TEST(LeadingSpace, StopsAtTheFirstByteThatIsNotWhiteSpaceAndCountsLineEnds)
     }
 }
 
+// Whatever byte stands anywhere in a 64-byte block, the block is not taken
+// for white space: every lane of both halves is looked at.
+TEST(LeadingSpace, LooksAtEveryByteOfABlock)
+{
+    for (int byte : {0x00, 0x08, 0x0E, 0x1F, 0x21, 0x37, 0x7F, 0x80, 0xA0, 0xFB, 0xFF}) {
+        for (std::size_t position = 0; position < 130; ++position) {
+            std::string text(position, ' ');
+            text += static_cast<char>(byte);
+            text += std::string(70, ' ');
+            EXPECT_EQ(leading_space(text).length, position) << "byte " << byte << " at " << position;
+        }
+    }
+}
+
 // A line feed after a carriage return ends no line of its own, even when
 // the two are looked at apart, and even at the start of a 64-byte block.
 TEST(LeadingSpace, CountsACrLfSplitAcrossCallsOnce)
@@ -219,6 +233,36 @@ TEST_F(Reader, ReportsAReadFailureInTheMiddleOfAnEntry)
     EXPECT_EQ(entry.error, EIO);
 }
 
+// An entry of more than 4096 bytes is refused, even when its first 4096 end
+// exactly where a read does.
+TEST_F(Reader, RefusesAnEntryOneByteTooLongAcrossAReadsEnd)
+{
+    std::string const input =
+        std::string(INPUT_BUFFER_SIZE - MAX_ENTRY_LENGTH, ' ') + std::string(MAX_ENTRY_LENGTH, '1') + "1 7";
+    simulated_streams.input = input;
+    EXPECT_EQ(entries(3),
+              (std::vector{invalid(std::string(MAX_ENTRY_LENGTH + 1, '1')), grade("7"), END_OF_INPUT}));
+    std::string const longest = std::string(INPUT_BUFFER_SIZE - MAX_ENTRY_LENGTH, ' ') + "7." +
+                                std::string(MAX_ENTRY_LENGTH - 2, '5') + " 8";
+    reader_.reset();
+    simulated_streams = {};
+    simulated_streams.input = longest;
+    EXPECT_EQ(entries(2), (std::vector{grade("7.55556"), grade("8")}));
+}
+
+// White space is skipped in what the last read brought, never in what is
+// left of an earlier, longer one.
+TEST_F(Reader, SkipsWhiteSpaceOnlyInWhatWasRead)
+{
+    std::string const input = "7" + std::string(200, '\n') + "8" + std::string(70, ' ') + "x\n";
+    simulated_streams.input = input;
+    simulated_streams.read_sizes = {201, 71, 10};
+    EXPECT_EQ(entries(2), (std::vector{grade("7"), grade("8")}));
+    Entry const entry = next();
+    EXPECT_EQ(entry.kind, EntryKind::invalid);
+    EXPECT_EQ(entry.line, 201);
+}
+
 // Lines end at LF, CR LF and CR alone; in a file that another run began to
 // read, they count from the start of the file.
 TEST_F(Reader, GivesTheLineOfAnInvalidEntryFromTheStartOfTheFile)
@@ -287,7 +331,12 @@ INSTANTIATE_TEST_SUITE_P(
                           {END_OF_INPUT, END_OF_INPUT}},
         TerminalLinesCase{"raw_ctrl_d_after_a_line", false, "7\r\x04", 0, {grade("7"), END_OF_INPUT}},
         TerminalLinesCase{"raw_ctrl_d_after_a_space", false, "7 \x04\r", 0, {grade("7"), invalid("\x04")}},
-        TerminalLinesCase{"raw_ctrl_d_after_blanks", false, " \x04\r", 0, {invalid("\x04")}}),
+        TerminalLinesCase{"raw_ctrl_d_after_blanks", false, " \x04\r", 0, {invalid("\x04")}},
+        TerminalLinesCase{"raw_empty_lines_around_a_grade",
+                          false,
+                          "\r" + std::string(1, PAUSE) + "7\n" + std::string(1, PAUSE) + "\r",
+                          0,
+                          {BLANK_LINE, grade("7"), BLANK_LINE}}),
     [](auto const& info) { return info.param.name; });
 
 // After a typo at a terminal: the rest of its line, what was typed ahead and
@@ -355,7 +404,19 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {grade("7")}},
         DiscardCase{"raw_cr_lf_in_the_drop", false, "x\r" + GAP + "\n" + PAUSED + "7\r", false, {grade("7")}},
-        DiscardCase{"raw_typed_ahead", false, "x\r5\r" + PAUSED + "7\r", true, {grade("7")}}),
+        DiscardCase{"raw_typed_ahead", false, "x\r5\r" + PAUSED + "7\r", true, {grade("7")}},
+        // The line of a typo that a grade began: the rest of it, however
+        // late, is the typo's.
+        DiscardCase{"raw_rest_of_a_line_begun_with_a_grade",
+                    false,
+                    "x " + PAUSED + "yy\r" + PAUSED + "8\r",
+                    false,
+                    {grade("8")}},
+        DiscardCase{"enter_alone_after_a_typo",
+                    true,
+                    "x\n" + PAUSED + "\n" + PAUSED + "7\n",
+                    false,
+                    {BLANK_LINE, grade("7")}}),
     [](auto const& info) { return info.param.name; });
 
 } // namespace

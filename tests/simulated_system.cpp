@@ -34,7 +34,10 @@ std::size_t take(char* buffer, std::size_t size, bool& ended)
 {
     SimulatedStreams& streams = simulated_streams;
     ended = false;
-    std::size_t count = std::min({size, arrived(), streams.largest_read != 0 ? streams.largest_read : size});
+    std::size_t largest = streams.largest_read != 0 ? streams.largest_read : size;
+    if (streams.reads_taken < streams.read_sizes.size())
+        largest = streams.read_sizes[streams.reads_taken++];
+    std::size_t count = std::min({size, arrived(), largest});
     if (streams.input_is_terminal && streams.canonical) {
         std::string_view const ready = streams.input.substr(0, count);
         std::size_t const line_end = ready.find_first_of("\n\x04");

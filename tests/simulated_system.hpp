@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The operating system's calls on simulated standard streams, for the unit
 // tests and the fuzzers: what the program reads, in reads as short as a test
@@ -22,6 +23,8 @@ inline constexpr char PAUSE = '\x1d';
 struct SimulatedStreams {
     std::string_view input;
     std::size_t largest_read = 0; // 0: as much as is asked for
+    // The largest of each read in turn, before largest_read holds.
+    std::vector<std::size_t> read_sizes;
     // What a read returns once the input is used up: 0, the end of the
     // input, or this failure.
     os::Error read_error = 0;
@@ -46,6 +49,7 @@ struct SimulatedStreams {
     std::string errors;
     int failed_writes = 0;
     std::size_t bytes_read = 0;
+    std::size_t reads_taken = 0;
 
     // The person has paused, and types what comes next only once the prompt
     // is back: until the next read, it has not arrived.
