@@ -11,8 +11,22 @@ set -euo pipefail
 fail() { echo "check_hardening: $1: $2" >&2; exit 1; }
 
 # Functions of the program with arrays on their stack, which
-# -fstack-protector-strong guards.
-functions=('main' 'EntryReader::next_entry()' 'parse_grade(' 'fixed_text(float)')
+# -fstack-protector-strong guards: the table of grades, the text handed to
+# strtof, an entry as a message shows it, the limbs of a large float, the
+# terminal's settings.
+functions=('main' '(anonymous namespace)::strtof_of(' 'shown_entry(' '(anonymous namespace)::write_large_integer('
+  'os::input_terminal()')
+# On x86, functions that may be called through a pointer begin with endbr;
+# those only ever called directly, inside their file, need not.
+entry_points=('main' 'shown_entry(' 'os::input_terminal()' 'EntryReader::next_entry()' 'parse_grade(')
+
+# The disassembly of one function of the program.
+body_of() { # disassembly function
+  awk -v name="$2" '
+    /^[0-9a-f]+ <.*>:$/ { inside = index($0, "<" name) > 0; next }
+    inside && NF == 0 { inside = 0 }
+    inside' <<<"$1"
+}
 
 for binary in "$@"; do
   readelf -hW "$binary" | grep -qE '^ *Type: +DYN ' || fail "$binary" "not position-independent"
@@ -22,15 +36,16 @@ for binary in "$@"; do
   x86=false
   readelf -hW "$binary" | grep -qE 'Machine: +(Advanced Micro Devices X86-64|Intel 80386)' && x86=true
   for function in "${functions[@]}"; do
-    body=$(awk -v name="$function" '
-      /^[0-9a-f]+ <.*>:$/ { inside = index($0, "<" name) > 0; next }
-      inside && NF == 0 { inside = 0 }
-      inside' <<<"$disassembly")
+    body=$(body_of "$disassembly" "$function")
     [[ -n $body ]] || fail "$binary" "no function $function"
     grep -q '__stack_chk_fail' <<<"$body" || fail "$binary" "$function has no stack-protector check"
-    if $x86; then
-      head -n 1 <<<"$body" | grep -q 'endbr' || fail "$binary" "$function does not begin with endbr"
-    fi
   done
+  if $x86; then
+    for function in "${entry_points[@]}"; do
+      body=$(body_of "$disassembly" "$function")
+      [[ -n $body ]] || fail "$binary" "no function $function"
+      head -n 1 <<<"$body" | grep -q 'endbr' || fail "$binary" "$function does not begin with endbr"
+    done
+  fi
   echo "check_hardening: $binary is PIE with full RELRO, and ${#functions[@]} of its functions are guarded"
 done
