@@ -665,7 +665,7 @@ TEST_P(ReadsThatReturnEarly, AreWaitedOn)
 {
     TerminalSetup setup;
     setup.settings = usual_settings();
-    setup.settings->c_lflag &= ~(ICANON | ECHO);
+    setup.settings->c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     setup.settings->c_cc[VMIN] = 0;
     setup.settings->c_cc[VTIME] = static_cast<cc_t>(GetParam());
     start(setup);
