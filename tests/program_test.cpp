@@ -2,6 +2,7 @@
 // The grades program as its users meet it: input on a pipe, output and errors
 // compared byte for byte, and the exit status.
 
+#include "example_class.hpp"
 #include "program_runner.hpp"
 
 #include <gtest/gtest.h>
@@ -34,27 +35,34 @@ constexpr auto case_name = [](auto const& info) { return info.param.name; };
 struct ClassRun {
     std::string name;
     std::vector<std::string> grades;
-    std::vector<std::string> averages;
-    std::string report;
+    std::string output;
 };
 
-std::string full_output(ClassRun const& run)
+// What a run writes for a class whose students' averages print as `averages`.
+std::string class_output(std::vector<std::string> const& averages, std::string const& report)
 {
     std::string output;
     for (int student = 0; student < 10; ++student)
-        output += student_output(student, run.averages[static_cast<std::size_t>(student)]);
-    return output + run.report;
+        output += student_output(student, averages[static_cast<std::size_t>(student)]);
+    return output + report;
 }
 
-std::vector<std::string> const EXAMPLE_CLASS = {"7",   "8", "5", "6",   "6",        "6",  "9.5",
-                                                "8.5", "4", "7", "6",   "5.999999", "10", "9",
-                                                "3.5", "5", "8", "7.5", "6.5",      "6"};
+// A run that went through: all that `expected` says on standard output,
+// nothing on standard error, status 0.
+void expect_completed(ProgramRun const& run, std::string const& expected)
+{
+    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.exit_status, 0);
+}
 
-std::string const EXAMPLE_OUTPUT = full_output({"example",
-                                                EXAMPLE_CLASS,
-                                                {"7.500000", "5.500000", "6.000000", "9.000000", "5.500000",
-                                                 "6.000000", "9.500000", "4.250000", "7.750000", "6.250000"},
-                                                "Aprovados=60.000004 , Reprovados=40.000000 \n"});
+// A run that failed: stopped with the output and the messages expected, status 1.
+void expect_stopped(ProgramRun const& run, std::string const& output, std::string const& errors)
+{
+    EXPECT_EQ(run.output, output);
+    EXPECT_EQ(run.errors, errors);
+    EXPECT_EQ(run.exit_status, 1);
+}
 
 // Nine students with the same pair of grades, and one more whose pair is under test.
 std::vector<std::string> class_with(std::string const& p1, std::string const& p2,
@@ -77,11 +85,7 @@ class CompleteRun : public testing::TestWithParam<ClassRun> {};
 
 TEST_P(CompleteRun, WritesEveryAverageAndTheReport)
 {
-    ClassRun const& expected = GetParam();
-    ProgramRun const run = run_grades_on(grades_input(expected.grades));
-    EXPECT_EQ(run.output, full_output(expected));
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.exit_status, 0);
+    expect_completed(run_grades_on(grades_input(GetParam().grades)), GetParam().output);
 }
 
 std::vector<std::string> grades_for_passes(int passes)
@@ -102,51 +106,53 @@ std::vector<std::string> averages_for_passes(int passes)
     return averages;
 }
 
+ClassRun class_run(std::string name, std::vector<std::string> grades,
+                   std::vector<std::string> const& averages, std::string const& report)
+{
+    return {std::move(name), std::move(grades), class_output(averages, report)};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Classes, CompleteRun,
-    testing::Values(ClassRun{"example_class",
-                             EXAMPLE_CLASS,
-                             {"7.500000", "5.500000", "6.000000", "9.000000", "5.500000", "6.000000",
-                              "9.500000", "4.250000", "7.750000", "6.250000"},
-                             "Aprovados=60.000004 , Reprovados=40.000000 \n"},
-                    ClassRun{"everyone_passes", grades_for_passes(10), averages_for_passes(10),
-                             "Aprovados=100.000000 , Reprovados=0.000000 \n"},
-                    ClassRun{"nobody_passes", grades_for_passes(0), averages_for_passes(0),
-                             "Aprovados=0.000000 , Reprovados=100.000000 \n"},
-                    ClassRun{"three_passes", grades_for_passes(3), averages_for_passes(3),
-                             "Aprovados=30.000002 , Reprovados=70.000000 \n"},
-                    ClassRun{"four_passes", grades_for_passes(4), averages_for_passes(4),
-                             "Aprovados=40.000000 , Reprovados=60.000004 \n"},
+    testing::Values(ClassRun{"example_class", example_class().grades, example_class().output},
+                    class_run("everyone_passes", grades_for_passes(10), averages_for_passes(10),
+                              "Aprovados=100.000000 , Reprovados=0.000000 \n"),
+                    class_run("nobody_passes", grades_for_passes(0), averages_for_passes(0),
+                              "Aprovados=0.000000 , Reprovados=100.000000 \n"),
+                    class_run("three_passes", grades_for_passes(3), averages_for_passes(3),
+                              "Aprovados=30.000002 , Reprovados=70.000000 \n"),
+                    class_run("four_passes", grades_for_passes(4), averages_for_passes(4),
+                              "Aprovados=40.000000 , Reprovados=60.000004 \n"),
                     // The sum of 5.9 and 6.1 in binary32 is exactly 12.
-                    ClassRun{"exactly_six_passes", class_with("5.9", "6.1"), averages_with("6.000000"),
-                             "Aprovados=10.000000 , Reprovados=90.000000 \n"},
-                    ClassRun{"five_and_seven_pass", class_with("5", "7"), averages_with("6.000000"),
-                             "Aprovados=10.000000 , Reprovados=90.000000 \n"},
+                    class_run("exactly_six_passes", class_with("5.9", "6.1"), averages_with("6.000000"),
+                              "Aprovados=10.000000 , Reprovados=90.000000 \n"),
+                    class_run("five_and_seven_pass", class_with("5", "7"), averages_with("6.000000"),
+                              "Aprovados=10.000000 , Reprovados=90.000000 \n"),
                     // Printed as 6.000000, but held just below 6.
-                    ClassRun{"just_below_six_fails", class_with("6", "5.999999"), averages_with("6.000000"),
-                             "Aprovados=0.000000 , Reprovados=100.000000 \n"},
+                    class_run("just_below_six_fails", class_with("6", "5.999999"), averages_with("6.000000"),
+                              "Aprovados=0.000000 , Reprovados=100.000000 \n"),
                     // 5.9999999 reads as exactly 6.
-                    ClassRun{"rounded_up_to_six_passes", class_with("6", "5.9999999"),
-                             averages_with("6.000000"), "Aprovados=10.000000 , Reprovados=90.000000 \n"},
-                    ClassRun{"out_of_range_grades_are_kept", class_with("-1", "13"),
-                             averages_with("6.000000"), "Aprovados=10.000000 , Reprovados=90.000000 \n"},
+                    class_run("rounded_up_to_six_passes", class_with("6", "5.9999999"),
+                              averages_with("6.000000"), "Aprovados=10.000000 , Reprovados=90.000000 \n"),
+                    class_run("out_of_range_grades_are_kept", class_with("-1", "13"),
+                              averages_with("6.000000"), "Aprovados=10.000000 , Reprovados=90.000000 \n"),
                     // The sum overflows binary32 instead of staying finite in a wider register.
-                    ClassRun{"overflowing_sum_is_infinite", class_with("3e38", "3e38"), averages_with("inf"),
-                             "Aprovados=10.000000 , Reprovados=90.000000 \n"},
-                    ClassRun{"negative_infinity_fails", class_with("-3e38", "-3e38", "7"),
-                             averages_with("-inf", "7.000000"),
-                             "Aprovados=90.000000 , Reprovados=10.000000 \n"},
-                    ClassRun{"not_a_number_fails", class_with("1e39", "-1e39", "7"),
-                             averages_with("-nan", "7.000000"),
-                             "Aprovados=90.000000 , Reprovados=10.000000 \n"},
-                    ClassRun{"huge_average_in_full", class_with("3e38", "0"),
-                             averages_with("150000000274887787888901997140572635136.000000"),
-                             "Aprovados=10.000000 , Reprovados=90.000000 \n"},
-                    ClassRun{"tiny_average_keeps_its_sign", class_with("-1e-9", "0"),
-                             averages_with("-0.000000"), "Aprovados=0.000000 , Reprovados=100.000000 \n"},
+                    class_run("overflowing_sum_is_infinite", class_with("3e38", "3e38"), averages_with("inf"),
+                              "Aprovados=10.000000 , Reprovados=90.000000 \n"),
+                    class_run("negative_infinity_fails", class_with("-3e38", "-3e38", "7"),
+                              averages_with("-inf", "7.000000"),
+                              "Aprovados=90.000000 , Reprovados=10.000000 \n"),
+                    class_run("not_a_number_fails", class_with("1e39", "-1e39", "7"),
+                              averages_with("-nan", "7.000000"),
+                              "Aprovados=90.000000 , Reprovados=10.000000 \n"),
+                    class_run("huge_average_in_full", class_with("3e38", "0"),
+                              averages_with("150000000274887787888901997140572635136.000000"),
+                              "Aprovados=10.000000 , Reprovados=90.000000 \n"),
+                    class_run("tiny_average_keeps_its_sign", class_with("-1e-9", "0"),
+                              averages_with("-0.000000"), "Aprovados=0.000000 , Reprovados=100.000000 \n"),
                     // Exactly halfway between two six-decimal figures: ties go to the even one.
-                    ClassRun{"halfway_rounds_to_even", class_with("0.015625", "0"), averages_with("0.007812"),
-                             "Aprovados=0.000000 , Reprovados=100.000000 \n"}),
+                    class_run("halfway_rounds_to_even", class_with("0.015625", "0"),
+                              averages_with("0.007812"), "Aprovados=0.000000 , Reprovados=100.000000 \n")),
     case_name);
 
 // Reference arithmetic of the test's own build, where float operations are
@@ -220,37 +226,27 @@ class InputLayout : public testing::TestWithParam<LayoutCase> {};
 // However the grades are laid out, a pipe sees the same output.
 TEST_P(InputLayout, DoesNotChangeTheResults)
 {
-    ProgramRun const run = run_grades_on(GetParam().input);
-    EXPECT_EQ(run.output, EXAMPLE_OUTPUT);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.exit_status, 0);
-}
-
-std::string joined(std::string const& separator, std::string const& end = "")
-{
-    std::string input;
-    for (std::size_t index = 0; index < EXAMPLE_CLASS.size(); ++index)
-        input += (index == 0 ? "" : separator) + EXAMPLE_CLASS[index];
-    return input + end;
+    expect_completed(run_grades_on(GetParam().input), example_class().output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, InputLayout,
-    testing::Values(LayoutCase{"one_line", joined(" ", "\n")},
+    testing::Values(LayoutCase{"one_line", example_input(" ", "\n")},
                     LayoutCase{"pairs_on_a_line",
                                [] {
                                    std::string input;
                                    for (std::size_t i = 0; i < 20; i += 2)
-                                       input += EXAMPLE_CLASS[i] + " " + EXAMPLE_CLASS[i + 1] + "\n";
+                                       input += example_class().grades[i] + " " +
+                                                example_class().grades[i + 1] + "\n";
                                    return input;
                                }()},
-                    LayoutCase{"every_kind_of_white_space", "\n\n \t" + joined("\r\n\v\f \t", "\r\n")},
-                    LayoutCase{"no_final_line_break", joined("\n")},
+                    LayoutCase{"every_kind_of_white_space", "\n\n \t" + example_input("\r\n\v\f \t", "\r\n")},
+                    LayoutCase{"no_final_line_break", example_input("\n")},
                     // As editors on Windows save it: a byte-order mark and CR LF line ends.
-                    LayoutCase{"byte_order_mark_and_cr_lf", "\xef\xbb\xbf" + joined("\r\n", "\r\n")},
+                    LayoutCase{"byte_order_mark_and_cr_lf", "\xef\xbb\xbf" + example_input("\r\n", "\r\n")},
                     LayoutCase{"signs_and_exponents",
                                [] {
-                                   std::vector<std::string> grades = EXAMPLE_CLASS;
+                                   std::vector<std::string> grades = example_class().grades;
                                    grades[0] = "+7";
                                    grades[1] = "0.8E1";
                                    grades[2] = "005.";
@@ -258,10 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    return grades_input(grades);
                                }()},
                     // Whatever follows the twentieth grade is never looked at.
-                    LayoutCase{"junk_after_the_last_grade", joined("\n", "\nx,y 7,5 \x01\xff junk")},
+                    LayoutCase{"junk_after_the_last_grade", example_input("\n", "\nx,y 7,5 \x01\xff junk")},
                     LayoutCase{"a_long_valid_entry",
                                [] {
-                                   std::vector<std::string> grades = EXAMPLE_CLASS;
+                                   std::vector<std::string> grades = example_class().grades;
                                    grades[0] = std::string(4095, '0') + "7";
                                    return grades_input(grades);
                                }()}),
@@ -270,12 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Arguments, AreIgnored)
 {
     RunRequest request;
-    request.input = grades_input(EXAMPLE_CLASS);
+    request.input = grades_input(example_class().grades);
     request.arguments = {"--help", "-x", "notas.txt"};
-    ProgramRun const run = run_grades(request);
-    EXPECT_EQ(run.output, EXAMPLE_OUTPUT);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.exit_status, 0);
+    expect_completed(run_grades(request), example_class().output);
 }
 
 struct FailureCase {
@@ -291,18 +284,13 @@ class FailedRun : public testing::TestWithParam<FailureCase> {};
 TEST_P(FailedRun, StopsWithAMessage)
 {
     FailureCase const& expected = GetParam();
-    ProgramRun const run = run_grades_on(expected.input);
-    EXPECT_EQ(run.output, expected.output);
-    EXPECT_EQ(run.errors, expected.errors);
-    EXPECT_EQ(run.exit_status, 1);
+    expect_stopped(run_grades_on(expected.input), expected.output, expected.errors);
 }
 
 // The input of the example class with entry `index` replaced by `entry`.
 std::string example_with(std::size_t index, std::string const& entry)
 {
-    std::vector<std::string> grades = EXAMPLE_CLASS;
-    grades[index] = entry;
-    return grades_input(grades);
+    return grades_input(example_grades_with(index, entry));
 }
 
 // The message for an invalid entry on `line` of a file or a pipe; `advice`
@@ -325,7 +313,7 @@ std::string const STUDENT_0_AND_P1_OF_1 = student_output(0, "7.500000") + prompt
 // The input of the example class with several entries replaced: {index, entry}.
 std::string example_with_entries(std::vector<std::pair<std::size_t, std::string>> const& replaced)
 {
-    std::vector<std::string> grades = EXAMPLE_CLASS;
+    std::vector<std::string> grades = example_class().grades;
     for (auto const& [index, entry] : replaced)
         grades[index] = entry;
     return grades_input(grades);
@@ -344,7 +332,7 @@ std::vector<FailureCase> failure_cases()
              invalid(16, 7, 2, "5,")},
         {"decimal_commas_throughout",
          [] {
-             std::vector<std::string> grades = EXAMPLE_CLASS;
+             std::vector<std::string> grades = example_class().grades;
              for (std::string& grade : grades)
                  std::replace(grade.begin(), grade.end(), '.', ',');
              return grades_input(grades);
@@ -441,12 +429,13 @@ std::vector<FailureCase> failure_cases()
         {"ends_at_a_second_grade", "7\n8\n5\n", STUDENT_0_AND_P1_OF_1 + prompt(1, 2), ended(1, 2)},
         {"nineteen_grades",
          [] {
-             std::vector<std::string> grades = EXAMPLE_CLASS;
+             std::vector<std::string> grades = example_class().grades;
              grades.pop_back();
              return grades_input(grades);
          }(),
          [] {
-             std::string output = EXAMPLE_OUTPUT.substr(0, EXAMPLE_OUTPUT.rfind(prompt(9, 1)));
+             std::string output =
+                 example_class().output.substr(0, example_class().output.rfind(prompt(9, 1)));
              return output + prompt(9, 1) + prompt(9, 2);
          }(),
          ended(9, 2)},
@@ -466,10 +455,8 @@ class ShownEntry : public testing::TestWithParam<ShownCase> {};
 TEST_P(ShownEntry, IsShownAsTypedUnlessItWouldChangeTheScreen)
 {
     ShownCase const& expected = GetParam();
-    ProgramRun const run = run_grades_on(example_with(2, expected.entry));
-    EXPECT_EQ(run.output, STUDENT_0_AND_P1_OF_1);
-    EXPECT_EQ(run.errors, invalid(3, 1, 1, expected.shown));
-    EXPECT_EQ(run.exit_status, 1);
+    expect_stopped(run_grades_on(example_with(2, expected.entry)), STUDENT_0_AND_P1_OF_1,
+                   invalid(3, 1, 1, expected.shown));
 }
 
 std::string repeated(std::string const& text, int count)
@@ -540,10 +527,8 @@ class RefusedEntry : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedEntry, StopsTheRunFromAPipe)
 {
-    ProgramRun const run = run_grades_on(example_with(2, GetParam().entry));
-    EXPECT_EQ(run.output, STUDENT_0_AND_P1_OF_1);
-    EXPECT_EQ(run.errors, invalid(3, 1, 1, GetParam().entry));
-    EXPECT_EQ(run.exit_status, 1);
+    expect_stopped(run_grades_on(example_with(2, GetParam().entry)), STUDENT_0_AND_P1_OF_1,
+                   invalid(3, 1, 1, GetParam().entry));
 }
 
 INSTANTIATE_TEST_SUITE_P(NotGrades, RefusedEntry,
@@ -576,13 +561,10 @@ TEST_P(BrokenStream, IsReportedWithTheSystemsReason)
 {
     StreamFailureCase const& expected = GetParam();
     RunRequest request;
-    request.input = grades_input(EXAMPLE_CLASS);
+    request.input = grades_input(example_class().grades);
     request.standard_input = expected.standard_input;
     request.standard_output = expected.standard_output;
-    ProgramRun const run = run_grades(request);
-    EXPECT_EQ(run.output, expected.output);
-    EXPECT_EQ(run.errors, expected.errors);
-    EXPECT_EQ(run.exit_status, 1);
+    expect_stopped(run_grades(request), expected.output, expected.errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -596,7 +578,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // next one fails.
                     StreamFailureCase{"output_file_over_the_size_limit", StandardInput::pipe,
                                       StandardOutput::size_limited_file,
-                                      EXAMPLE_OUTPUT.substr(0, OUTPUT_SIZE_LIMIT),
+                                      example_class().output.substr(0, OUTPUT_SIZE_LIMIT),
                                       "Erro ao escrever a saida: arquivo grande demais\n"},
                     StreamFailureCase{"input_closed", StandardInput::closed, StandardOutput::pipe,
                                       prompt(0, 1), "Erro ao ler a entrada: nao esta aberta\n"},
@@ -609,7 +591,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BrokenPipe, EndsTheRunThroughSigpipe)
 {
     RunRequest request;
-    request.input = grades_input(EXAMPLE_CLASS);
+    request.input = grades_input(example_class().grades);
     request.standard_output = StandardOutput::broken_pipe;
     ProgramRun const run = run_grades(request);
     EXPECT_EQ(run.signal, SIGPIPE);
@@ -619,7 +601,7 @@ TEST(BrokenPipe, EndsTheRunThroughSigpipe)
 TEST(BrokenPipe, IsReportedWhereSigpipeIsIgnored)
 {
     RunRequest request;
-    request.input = grades_input(EXAMPLE_CLASS);
+    request.input = grades_input(example_class().grades);
     request.standard_output = StandardOutput::broken_pipe;
     request.ignore_broken_pipe = true;
     ProgramRun const run = run_grades(request);
@@ -670,31 +652,22 @@ class SeekableInput : public testing::Test {
     {
         RunRequest request;
         request.standard_input = StandardInput::file;
-        request.input_file = file_;
+        request.input_file = file_.get();
         return run_grades(request);
     }
 
-    void TearDown() override
-    {
-        if (file_ >= 0)
-            ::close(file_);
-    }
-
-    int file_ = -1;
+    Descriptor file_;
 };
 
 // { grades > /dev/null; grades; } < duas_turmas.txt
 TEST_F(SeekableInput, TwoClassesInOneFileTakeOneRunEach)
 {
-    file_ = memory_file(grades_input(EXAMPLE_CLASS) + grades_input(grades_for_passes(3)));
+    file_ = memory_file(grades_input(example_class().grades) + grades_input(grades_for_passes(3)));
     ProgramRun const first = run_on_file();
-    EXPECT_EQ(first.output, EXAMPLE_OUTPUT);
+    EXPECT_EQ(first.output, example_class().output);
     EXPECT_EQ(first.exit_status, 0);
-    ProgramRun const second = run_on_file();
-    EXPECT_EQ(second.output, full_output({"three", grades_for_passes(3), averages_for_passes(3),
-                                          "Aprovados=30.000002 , Reprovados=70.000000 \n"}));
-    EXPECT_EQ(second.errors, "");
-    EXPECT_EQ(second.exit_status, 0);
+    expect_completed(run_on_file(),
+                     class_output(averages_for_passes(3), "Aprovados=30.000002 , Reprovados=70.000000 \n"));
 }
 
 // { grades > a.txt && grades > b.txt; } < duas_turmas.txt: a message about
@@ -706,12 +679,12 @@ TEST_F(SeekableInput, SecondClassCountsLinesFromTheStartOfTheFile)
         std::vector<std::string> second_class = grades_for_passes(3);
         second_class[4] = "6,5";
         std::string text;
-        for (std::vector<std::string> const& grades : {EXAMPLE_CLASS, second_class})
+        for (std::vector<std::string> const& grades : {example_class().grades, second_class})
             for (std::string const& grade : grades)
                 text += grade + line_end;
         file_ = memory_file(text);
         ProgramRun const first = run_on_file();
-        EXPECT_EQ(first.output, EXAMPLE_OUTPUT);
+        EXPECT_EQ(first.output, example_class().output);
         EXPECT_EQ(first.exit_status, 0);
         ProgramRun const second = run_on_file();
         EXPECT_EQ(second.output,
@@ -719,8 +692,6 @@ TEST_F(SeekableInput, SecondClassCountsLinesFromTheStartOfTheFile)
         EXPECT_EQ(second.errors, invalid(25, 2, 1, "6,5", "Use ponto decimal: 6.5."))
             << "lines ended by " << testing::PrintToString(line_end);
         EXPECT_EQ(second.exit_status, 1);
-        ::close(file_);
-        file_ = -1;
     }
 }
 
@@ -728,34 +699,25 @@ TEST_F(SeekableInput, SecondClassCountsLinesFromTheStartOfTheFile)
 TEST_F(SeekableInput, LeavesWhatFollowsTheGradesUnread)
 {
     std::string const rest = "\r\n# turma B, 2026\n" + std::string(100'000, '.') + "\n";
-    file_ = memory_file(joined(" ") + rest);
+    file_ = memory_file(example_input(" ") + rest);
     ProgramRun const run = run_on_file();
-    EXPECT_EQ(run.output, EXAMPLE_OUTPUT);
+    EXPECT_EQ(run.output, example_class().output);
     EXPECT_EQ(run.exit_status, 0);
     std::string left(rest.size() + 1, '\0');
-    ASSERT_EQ(::read(file_, left.data(), left.size()), static_cast<ssize_t>(rest.size()));
+    ASSERT_EQ(::read(file_.get(), left.data(), left.size()), static_cast<ssize_t>(rest.size()));
     left.resize(rest.size());
     EXPECT_EQ(left, rest);
 }
 
-// Input on a descriptor someone made non-blocking, arriving only after the
-// program has started waiting: it waits as with a blocking one.
+// Input on a descriptor someone made non-blocking, written only once the
+// program has been seen waiting for it: it waits as with a blocking one.
 TEST(NonBlockingInput, IsWaitedFor)
 {
-    RunRequest request;
-    request.standard_input = StandardInput::nonblocking_pipe;
-    request.more_input = [sent = false](std::string& chunk) mutable {
-        if (sent)
-            return false;
-        ::usleep(50'000);
-        chunk = grades_input(EXAMPLE_CLASS);
-        sent = true;
-        return true;
-    };
-    ProgramRun const run = run_grades(request);
-    EXPECT_EQ(run.output, EXAMPLE_OUTPUT);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.exit_status, 0);
+    Launch launch;
+    launch.standard_input = StandardInput::nonblocking_pipe;
+    Program program(launch);
+    ASSERT_TRUE(program.waits_in_poll()) << "the program never waited for its input";
+    expect_completed(finish_run(program, grades_input(example_class().grades)), example_class().output);
 }
 
 } // namespace
