@@ -274,17 +274,30 @@ TEST(Arguments, AreIgnored)
 struct FailureCase {
     std::string name;
     std::string input;
-    std::string output;
+    std::string output; // with StandardErrors::with_output, the errors too
     std::string errors;
+    StandardInput standard_input = StandardInput::pipe;
+    StandardOutput standard_output = StandardOutput::pipe;
+    StandardErrors standard_errors = StandardErrors::pipe;
 };
 
-class FailedRun : public testing::TestWithParam<FailureCase> {};
+class FailedRun : public testing::TestWithParam<FailureCase> {
+  protected:
+    static void expect_failure(FailureCase const& expected)
+    {
+        RunRequest request;
+        request.input = expected.input;
+        request.standard_input = expected.standard_input;
+        request.standard_output = expected.standard_output;
+        request.standard_errors = expected.standard_errors;
+        expect_stopped(run_grades(request), expected.output, expected.errors);
+    }
+};
 
 // A failure stops the run at once with a message and status 1, and no report.
 TEST_P(FailedRun, StopsWithAMessage)
 {
-    FailureCase const& expected = GetParam();
-    expect_stopped(run_grades_on(expected.input), expected.output, expected.errors);
+    expect_failure(GetParam());
 }
 
 // The input of the example class with entry `index` replaced by `entry`.
@@ -442,21 +455,20 @@ std::vector<FailureCase> failure_cases()
     };
 }
 
+// The example class with `entry` in place of student 1's p1, refused and
+// shown as `shown`.
+FailureCase refused_as(std::string name, std::string const& entry, std::string const& shown)
+{
+    return {std::move(name), example_with(2, entry), STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, shown)};
+}
+
 // How an invalid entry is shown: as typed where it is valid UTF-8 that
 // changes nothing on the screen, byte by byte as \xHH otherwise.
-struct ShownCase {
-    std::string name;
-    std::string entry;
-    std::string shown;
-};
-
-class ShownEntry : public testing::TestWithParam<ShownCase> {};
+class ShownEntry : public FailedRun {};
 
 TEST_P(ShownEntry, IsShownAsTypedUnlessItWouldChangeTheScreen)
 {
-    ShownCase const& expected = GetParam();
-    expect_stopped(run_grades_on(example_with(2, expected.entry)), STUDENT_0_AND_P1_OF_1,
-                   invalid(3, 1, 1, expected.shown));
+    expect_failure(GetParam());
 }
 
 std::string repeated(std::string const& text, int count)
@@ -470,120 +482,111 @@ std::string repeated(std::string const& text, int count)
 INSTANTIATE_TEST_SUITE_P(
     Entries, ShownEntry,
     testing::Values(
-        ShownCase{"ascii_letters", "x", "x"}, ShownCase{"tilde_and_space_bounds", "!~", "!~"},
-        ShownCase{"backslash_and_quote", "\"7\\", "\\\"7\\\\"},
-        ShownCase{"escapes_that_tell_bytes_apart", std::string("\x01\x7f\xc3\xa9\"\\x00\0", 10),
-                  "\\x01\\x7f\xc3\xa9\\\"\\\\x00\\x00"},
-        ShownCase{"portuguese_as_typed", "nota\xc3\xa7\xc3\xa3o", "nota\xc3\xa7\xc3\xa3o"},
-        ShownCase{"emoji_as_typed", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
-        ShownCase{"c0_controls", std::string("\x01\x1f\0", 3), "\\x01\\x1f\\x00"},
-        ShownCase{"delete", "7\x7f", "7\\x7f"},
-        ShownCase{"c1_controls", "\xc2\x80\xc2\x85\xc2\x9f", "\\xc2\\x80\\xc2\\x85\\xc2\\x9f"},
-        ShownCase{"next_to_c1_controls", "\xc2\xa0\xc2\xa9", "\xc2\xa0\xc2\xa9"},
-        ShownCase{"soft_hyphen", "7\xc2\xad", "7\\xc2\\xad"},
-        ShownCase{"next_to_the_soft_hyphen", "\xc2\xac\xc2\xae", "\xc2\xac\xc2\xae"},
-        ShownCase{"zero_width_and_direction_marks", "\xe2\x80\x8b\xe2\x80\x8f",
-                  "\\xe2\\x80\\x8b\\xe2\\x80\\x8f"},
-        ShownCase{"next_to_zero_width_marks", "\xe2\x80\x8a\xe2\x80\x90", "\xe2\x80\x8a\xe2\x80\x90"},
-        ShownCase{"separators_and_embeddings", "\xe2\x80\xa8\xe2\x80\xae", "\\xe2\\x80\\xa8\\xe2\\x80\\xae"},
-        ShownCase{"next_to_separators", "\xe2\x80\xa7\xe2\x80\xaf", "\xe2\x80\xa7\xe2\x80\xaf"},
-        ShownCase{"invisible_operators", "\xe2\x81\xa0\xe2\x81\xaf", "\\xe2\\x81\\xa0\\xe2\\x81\\xaf"},
-        ShownCase{"next_to_invisible_operators", "\xe2\x81\x9f\xe2\x81\xb0", "\xe2\x81\x9f\xe2\x81\xb0"},
-        ShownCase{"byte_order_mark_inside", "7\xef\xbb\xbf", "7\\xef\\xbb\\xbf"},
-        ShownCase{"annotation_marks", "\xef\xbf\xb9\xef\xbf\xbb", "\\xef\\xbf\\xb9\\xef\\xbf\\xbb"},
-        ShownCase{"next_to_annotation_marks", "\xef\xbf\xb8\xef\xbf\xbc", "\xef\xbf\xb8\xef\xbf\xbc"},
-        ShownCase{"stray_bytes", "7\x80\xff", "7\\x80\\xff"},
-        ShownCase{"overlong_forms", "\xc0\xb7\xe0\x80\xb7\xf0\x80\x80\xb7",
-                  "\\xc0\\xb7\\xe0\\x80\\xb7\\xf0\\x80\\x80\\xb7"},
-        ShownCase{"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
-        ShownCase{"beyond_unicode", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
-        ShownCase{"sequence_cut_short",
-                  "\xc3"
-                  "7\xe2\x80",
-                  "\\xc3"
-                  "7\\xe2\\x80"},
+        refused_as("ascii_letters", "x", "x"), refused_as("tilde_and_space_bounds", "!~", "!~"),
+        refused_as("backslash_and_quote", "\"7\\", "\\\"7\\\\"),
+        refused_as("escapes_that_tell_bytes_apart", std::string("\x01\x7f\xc3\xa9\"\\x00\0", 10),
+                   "\\x01\\x7f\xc3\xa9\\\"\\\\x00\\x00"),
+        refused_as("portuguese_as_typed", "nota\xc3\xa7\xc3\xa3o", "nota\xc3\xa7\xc3\xa3o"),
+        refused_as("emoji_as_typed", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"),
+        refused_as("c0_controls", std::string("\x01\x1f\0", 3), "\\x01\\x1f\\x00"),
+        refused_as("delete", "7\x7f", "7\\x7f"),
+        refused_as("c1_controls", "\xc2\x80\xc2\x85\xc2\x9f", "\\xc2\\x80\\xc2\\x85\\xc2\\x9f"),
+        refused_as("next_to_c1_controls", "\xc2\xa0\xc2\xa9", "\xc2\xa0\xc2\xa9"),
+        refused_as("soft_hyphen", "7\xc2\xad", "7\\xc2\\xad"),
+        refused_as("next_to_the_soft_hyphen", "\xc2\xac\xc2\xae", "\xc2\xac\xc2\xae"),
+        refused_as("zero_width_and_direction_marks", "\xe2\x80\x8b\xe2\x80\x8f",
+                   "\\xe2\\x80\\x8b\\xe2\\x80\\x8f"),
+        refused_as("next_to_zero_width_marks", "\xe2\x80\x8a\xe2\x80\x90", "\xe2\x80\x8a\xe2\x80\x90"),
+        refused_as("separators_and_embeddings", "\xe2\x80\xa8\xe2\x80\xae", "\\xe2\\x80\\xa8\\xe2\\x80\\xae"),
+        refused_as("next_to_separators", "\xe2\x80\xa7\xe2\x80\xaf", "\xe2\x80\xa7\xe2\x80\xaf"),
+        refused_as("invisible_operators", "\xe2\x81\xa0\xe2\x81\xaf", "\\xe2\\x81\\xa0\\xe2\\x81\\xaf"),
+        refused_as("next_to_invisible_operators", "\xe2\x81\x9f\xe2\x81\xb0", "\xe2\x81\x9f\xe2\x81\xb0"),
+        refused_as("byte_order_mark_inside", "7\xef\xbb\xbf", "7\\xef\\xbb\\xbf"),
+        refused_as("annotation_marks", "\xef\xbf\xb9\xef\xbf\xbb", "\\xef\\xbf\\xb9\\xef\\xbf\\xbb"),
+        refused_as("next_to_annotation_marks", "\xef\xbf\xb8\xef\xbf\xbc", "\xef\xbf\xb8\xef\xbf\xbc"),
+        refused_as("stray_bytes", "7\x80\xff", "7\\x80\\xff"),
+        refused_as("overlong_forms", "\xc0\xb7\xe0\x80\xb7\xf0\x80\x80\xb7",
+                   "\\xc0\\xb7\\xe0\\x80\\xb7\\xf0\\x80\\x80\\xb7"),
+        refused_as("surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"),
+        refused_as("beyond_unicode", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"),
+        refused_as("sequence_cut_short",
+                   "\xc3"
+                   "7\xe2\x80",
+                   "\\xc3"
+                   "7\\xe2\\x80"),
         // The cut is at 40 characters, and never inside one.
-        ShownCase{"forty_characters_shown_whole", repeated("\xc3\xa7", 40), repeated("\xc3\xa7", 40)},
-        ShownCase{"longer_entries_cut_at_forty_characters", repeated("\xc3\xa7", 50),
-                  repeated("\xc3\xa7", 40) + "..."},
-        ShownCase{"forty_ascii_characters_shown_whole", std::string(39, '1') + "x",
-                  std::string(39, '1') + "x"},
-        ShownCase{"longer_ascii_entries_cut_at_forty", std::string(40, '1') + "x",
-                  std::string(40, '1') + "..."},
-        ShownCase{"a_cut_after_a_wide_character", std::string(39, 'a') + "\xe2\x82\xac\xe2\x82\xac",
-                  std::string(39, 'a') + "\xe2\x82\xac..."},
-        ShownCase{"escaped_characters_count_once", repeated("\xe2\x80\x8b", 41),
-                  repeated("\\xe2\\x80\\x8b", 40) + "..."},
-        ShownCase{"entry_over_4096_bytes", std::string(4096, '0') + "7", std::string(40, '0') + "..."}),
+        refused_as("forty_characters_shown_whole", repeated("\xc3\xa7", 40), repeated("\xc3\xa7", 40)),
+        refused_as("longer_entries_cut_at_forty_characters", repeated("\xc3\xa7", 50),
+                   repeated("\xc3\xa7", 40) + "..."),
+        refused_as("forty_ascii_characters_shown_whole", std::string(39, '1') + "x",
+                   std::string(39, '1') + "x"),
+        refused_as("longer_ascii_entries_cut_at_forty", std::string(40, '1') + "x",
+                   std::string(40, '1') + "..."),
+        refused_as("a_cut_after_a_wide_character", std::string(39, 'a') + "\xe2\x82\xac\xe2\x82\xac",
+                   std::string(39, 'a') + "\xe2\x82\xac..."),
+        refused_as("escaped_characters_count_once", repeated("\xe2\x80\x8b", 41),
+                   repeated("\\xe2\\x80\\x8b", 40) + "..."),
+        refused_as("entry_over_4096_bytes", std::string(4096, '0') + "7", std::string(40, '0') + "...")),
     case_name);
 
-// Entries that are not plain decimal numbers.
-struct RefusedCase {
-    std::string name;
-    std::string entry;
-};
-
-class RefusedEntry : public testing::TestWithParam<RefusedCase> {};
+// Entries that are not plain decimal numbers, shown as they are.
+class RefusedEntry : public FailedRun {};
 
 TEST_P(RefusedEntry, StopsTheRunFromAPipe)
 {
-    expect_stopped(run_grades_on(example_with(2, GetParam().entry)), STUDENT_0_AND_P1_OF_1,
-                   invalid(3, 1, 1, GetParam().entry));
+    expect_failure(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(NotGrades, RefusedEntry,
-                         testing::Values(RefusedCase{"letter", "x"}, RefusedCase{"trailing_letter", "7x"},
-                                         RefusedCase{"lone_minus", "-"}, RefusedCase{"lone_plus", "+"},
-                                         RefusedCase{"lone_point", "."}, RefusedCase{"sign_and_point", "-."},
-                                         RefusedCase{"exponent_without_digits", "1e"},
-                                         RefusedCase{"exponent_sign_without_digits", "1e+"},
-                                         RefusedCase{"exponent_alone", "e5"}, RefusedCase{"infinity", "inf"},
-                                         RefusedCase{"not_a_number", "nan"},
-                                         RefusedCase{"hexadecimal", "0x10"},
-                                         RefusedCase{"two_points_together", "1..2"},
-                                         RefusedCase{"two_points", "1.2.3"}, RefusedCase{"two_signs", "++1"},
-                                         RefusedCase{"fractional_exponent", "1e5.5"}),
-                         case_name);
+FailureCase refused(std::string name, std::string const& entry)
+{
+    return refused_as(std::move(name), entry, entry);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NotGrades, RefusedEntry,
+    testing::Values(refused("letter", "x"), refused("trailing_letter", "7x"), refused("lone_minus", "-"),
+                    refused("lone_plus", "+"), refused("lone_point", "."), refused("sign_and_point", "-."),
+                    refused("exponent_without_digits", "1e"), refused("exponent_sign_without_digits", "1e+"),
+                    refused("exponent_alone", "e5"), refused("infinity", "inf"),
+                    refused("not_a_number", "nan"), refused("hexadecimal", "0x10"),
+                    refused("two_points_together", "1..2"), refused("two_points", "1.2.3"),
+                    refused("two_signs", "++1"), refused("fractional_exponent", "1e5.5")),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailedRun, testing::ValuesIn(failure_cases()), case_name);
 
-struct StreamFailureCase {
-    std::string name;
-    StandardInput standard_input;
-    StandardOutput standard_output;
-    std::string output;
-    std::string errors;
-};
+// The example class read with its streams redirected.
+FailureCase broken(std::string name, StandardInput standard_input, StandardOutput standard_output,
+                   std::string output, std::string errors)
+{
+    return {std::move(name),   grades_input(example_class().grades),
+            std::move(output), std::move(errors),
+            standard_input,    standard_output};
+}
 
-class BrokenStream : public testing::TestWithParam<StreamFailureCase> {};
+class BrokenStream : public FailedRun {};
 
 TEST_P(BrokenStream, IsReportedWithTheSystemsReason)
 {
-    StreamFailureCase const& expected = GetParam();
-    RunRequest request;
-    request.input = grades_input(example_class().grades);
-    request.standard_input = expected.standard_input;
-    request.standard_output = expected.standard_output;
-    expect_stopped(run_grades(request), expected.output, expected.errors);
+    expect_failure(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, BrokenStream,
-    testing::Values(StreamFailureCase{"output_on_a_full_disk", StandardInput::pipe,
-                                      StandardOutput::full_device, "",
-                                      "Erro ao escrever a saida: sem espaco no dispositivo\n"},
-                    StreamFailureCase{"output_closed", StandardInput::pipe, StandardOutput::closed, "",
-                                      "Erro ao escrever a saida: nao esta aberta\n"},
+    testing::Values(broken("output_on_a_full_disk", StandardInput::pipe, StandardOutput::full_device, "",
+                           "Erro ao escrever a saida: sem espaco no dispositivo\n"),
+                    broken("output_closed", StandardInput::pipe, StandardOutput::closed, "",
+                           "Erro ao escrever a saida: nao esta aberta\n"),
                     // The write that comes back short is continued, and the
                     // next one fails.
-                    StreamFailureCase{"output_file_over_the_size_limit", StandardInput::pipe,
-                                      StandardOutput::size_limited_file,
-                                      example_class().output.substr(0, OUTPUT_SIZE_LIMIT),
-                                      "Erro ao escrever a saida: arquivo grande demais\n"},
-                    StreamFailureCase{"input_closed", StandardInput::closed, StandardOutput::pipe,
-                                      prompt(0, 1), "Erro ao ler a entrada: nao esta aberta\n"},
-                    StreamFailureCase{"input_is_a_directory", StandardInput::directory, StandardOutput::pipe,
-                                      prompt(0, 1), "Erro ao ler a entrada: e um diretorio\n"}),
+                    broken("output_file_over_the_size_limit", StandardInput::pipe,
+                           StandardOutput::size_limited_file,
+                           example_class().output.substr(0, OUTPUT_SIZE_LIMIT),
+                           "Erro ao escrever a saida: arquivo grande demais\n"),
+                    broken("input_closed", StandardInput::closed, StandardOutput::pipe, prompt(0, 1),
+                           "Erro ao ler a entrada: nao esta aberta\n"),
+                    broken("input_is_a_directory", StandardInput::directory, StandardOutput::pipe,
+                           prompt(0, 1), "Erro ao ler a entrada: e um diretorio\n")),
     case_name);
 
 // Like any Unix filter, the program ends through SIGPIPE when the reader of its
@@ -611,38 +614,31 @@ TEST(BrokenPipe, IsReportedWhereSigpipeIsIgnored)
 
 // Standard output and standard error in one pipe or one file, as after
 // 2>&1: a message that would follow a prompt starts a line of its own.
-struct SharedStreamCase {
-    std::string name;
-    StandardOutput standard_output;
-    std::string input;
-    std::string written;
-};
+FailureCase together(std::string name, StandardOutput standard_output, std::string input, std::string written)
+{
+    return {std::move(name),     std::move(input), std::move(written),         "",
+            StandardInput::pipe, standard_output,  StandardErrors::with_output};
+}
 
-class OutputAndErrorsTogether : public testing::TestWithParam<SharedStreamCase> {};
+class OutputAndErrorsTogether : public FailedRun {};
 
 TEST_P(OutputAndErrorsTogether, PutEachMessageOnALineOfItsOwn)
 {
-    SharedStreamCase const& expected = GetParam();
-    RunRequest request;
-    request.input = expected.input;
-    request.standard_output = expected.standard_output;
-    request.standard_errors = StandardErrors::with_output;
-    ProgramRun const run = run_grades(request);
-    EXPECT_EQ(run.output, expected.written);
-    EXPECT_EQ(run.exit_status, 1);
+    expect_failure(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Redirected, OutputAndErrorsTogether,
-    testing::Values(
-        SharedStreamCase{"typos_in_a_pipe", StandardOutput::pipe, example_with_entries({{1, "x"}, {4, "y"}}),
-                         prompt(0, 1) + prompt(0, 2) + "\n" + invalid(2, 0, 2, "x") + invalid(5, 2, 1, "y")},
-        SharedStreamCase{"early_end_in_a_pipe", StandardOutput::pipe, "7\n",
-                         prompt(0, 1) + prompt(0, 2) + "\n" + ended(0, 2)},
-        SharedStreamCase{"typo_in_a_file", StandardOutput::file, "x\n",
-                         prompt(0, 1) + "\n" + invalid(1, 0, 1, "x") + ended(0, 2)},
-        SharedStreamCase{"early_end_in_a_file", StandardOutput::file, "", prompt(0, 1) + "\n" + ended(0, 1)}),
-    case_name);
+INSTANTIATE_TEST_SUITE_P(Redirected, OutputAndErrorsTogether,
+                         testing::Values(together("typos_in_a_pipe", StandardOutput::pipe,
+                                                  example_with_entries({{1, "x"}, {4, "y"}}),
+                                                  prompt(0, 1) + prompt(0, 2) + "\n" + invalid(2, 0, 2, "x") +
+                                                      invalid(5, 2, 1, "y")),
+                                         together("early_end_in_a_pipe", StandardOutput::pipe, "7\n",
+                                                  prompt(0, 1) + prompt(0, 2) + "\n" + ended(0, 2)),
+                                         together("typo_in_a_file", StandardOutput::file, "x\n",
+                                                  prompt(0, 1) + "\n" + invalid(1, 0, 1, "x") + ended(0, 2)),
+                                         together("early_end_in_a_file", StandardOutput::file, "",
+                                                  prompt(0, 1) + "\n" + ended(0, 1))),
+                         case_name);
 
 // A file on standard input is left just past the twentieth grade, so that
 // the next program reading the same file starts where grades stopped.
