@@ -396,6 +396,10 @@ bool Program::waits_in_poll() const
 
 Pump& Pump::feed(Descriptor& to, std::string text, MoreInput more, bool keep_open)
 {
+    // Written only as far as there is room, so that a program that stops
+    // reading cannot hold up the pump in a write.
+    if (to && ::fcntl(to.get(), F_SETFL, ::fcntl(to.get(), F_GETFL) | O_NONBLOCK) != 0)
+        fail("fcntl");
     feeding_ = &to;
     pending_ = std::move(text);
     written_ = 0;
