@@ -71,12 +71,15 @@ std::vector<std::string> const& emulator_words()
 }
 
 // The command line: the program under its emulator, if it needs one; under
-// peak_runner, which starts the program itself, reporting on descriptor 3.
+// peak_runner, reporting on descriptor 3, which is built for the same
+// machine and so needs the emulator too.
 std::vector<std::string> command_line(Launch const& launch)
 {
     std::vector<std::string> command;
-    if (launch.measure_peak)
-        command = {PEAK_RUNNER, "3"};
+    if (launch.measure_peak) {
+        command.insert(command.end(), emulator_words().begin(), emulator_words().end());
+        command.insert(command.end(), {PEAK_RUNNER, "3"});
+    }
     command.insert(command.end(), emulator_words().begin(), emulator_words().end());
     command.push_back(launch.program.empty() ? grades_executable() : launch.program);
     command.insert(command.end(), launch.arguments.begin(), launch.arguments.end());

@@ -511,7 +511,7 @@ class ReadsThatReturnEarly : public TerminalSession, public testing::WithParamIn
 TEST_P(ReadsThatReturnEarly, AreWaitedOn)
 {
     termios settings = usual_terminal_settings();
-    settings.c_lflag &= ~(ICANON | ECHO);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     settings.c_cc[VMIN] = 0;
     settings.c_cc[VTIME] = static_cast<cc_t>(GetParam());
     start(at_terminal(settings));
