@@ -114,22 +114,79 @@ std::string read_whole(int descriptor)
     return text;
 }
 
-// What the child's standard streams and descriptor 3 are to be, and what
-// this process keeps of them. A source of -1 leaves that stream closed.
-struct Plan {
-    int sources[4] = {-1, -1, -1, -1};
-    Descriptor child_ends[4]; // closed here once the child has its copies
+// What one descriptor of the child is to be a copy of: one made for it,
+// closed here once the child has its copy, or one that this process keeps.
+// With neither, a standard stream is left closed.
+struct Source {
+    Descriptor made;
+    int kept = -1;
+    [[nodiscard]] int get() const { return made ? made.get() : kept; }
 };
+
+// The child's end of a new pipe; this process keeps the other in `ours`.
+Source pipe_end(bool reading, Descriptor& ours)
+{
+    Pipe pipe = make_pipe();
+    ours = std::move(reading ? pipe.writing : pipe.reading);
+    return {std::move(reading ? pipe.reading : pipe.writing)};
+}
+
+Source input_source(Launch const& launch, int terminal, Descriptor& input)
+{
+    switch (launch.standard_input) {
+    case StandardInput::pipe:
+        return pipe_end(true, input);
+    case StandardInput::nonblocking_pipe: {
+        Source source = pipe_end(true, input);
+        if (::fcntl(source.get(), F_SETFL, O_NONBLOCK) != 0)
+            fail("fcntl");
+        return source;
+    }
+    case StandardInput::directory:
+        return {open_file("/", O_RDONLY | O_DIRECTORY)};
+    case StandardInput::file:
+        return {{}, launch.input_file};
+    case StandardInput::terminal:
+        return {{}, terminal};
+    case StandardInput::closed:
+        break;
+    }
+    return {};
+}
+
+Source output_source(Launch const& launch, int terminal, Descriptor& output, Descriptor& file)
+{
+    switch (launch.standard_output) {
+    case StandardOutput::pipe:
+        return pipe_end(false, output);
+    case StandardOutput::broken_pipe: {
+        Descriptor reader;
+        return pipe_end(false, reader); // and the reading end closes at once
+    }
+    case StandardOutput::full_device:
+        return {open_file("/dev/full", O_WRONLY)};
+    case StandardOutput::file:
+    case StandardOutput::size_limited_file:
+        file = memory_file("");
+        return {{}, file.get()};
+    case StandardOutput::terminal:
+        return {{}, terminal};
+    case StandardOutput::closed:
+        break;
+    }
+    return {};
+}
 
 // In the child: puts each source on its descriptor, open across exec, and
 // closes each standard stream that has none. Each is first copied above
 // them all, where no placing overwrites it: this process may have been
 // started with some of its own standard streams closed.
-void place(int const (&sources)[4])
+void place(Source const (&sources)[4])
 {
     int above[4] = {-1, -1, -1, -1};
     for (int target = 0; target < 4; ++target)
-        if (sources[target] >= 0 && (above[target] = ::fcntl(sources[target], F_DUPFD_CLOEXEC, 4)) < 0)
+        if (sources[target].get() >= 0 &&
+            (above[target] = ::fcntl(sources[target].get(), F_DUPFD_CLOEXEC, 4)) < 0)
             ::_exit(127);
     for (int target = 0; target < 4; ++target) {
         if (above[target] >= 0) {
@@ -206,96 +263,30 @@ Program::Program(Launch const& launch)
     // A closed pipe must show up as EPIPE here, not end the test.
     std::signal(SIGPIPE, SIG_IGN);
 
-    Plan plan;
     Descriptor terminal_side;
     if (launch.standard_input == StandardInput::terminal ||
         launch.standard_output == StandardOutput::terminal ||
         launch.standard_errors == StandardErrors::terminal) {
-        int controller = -1;
-        int side = -1;
+        int ends[2] = {-1, -1};
         termios const* settings = launch.terminal_settings ? &*launch.terminal_settings : nullptr;
-        if (::openpty(&controller, &side, nullptr, settings, nullptr) != 0)
+        if (::openpty(&ends[0], &ends[1], nullptr, settings, nullptr) != 0)
             fail("openpty");
-        terminal = Descriptor(controller);
-        terminal_side = Descriptor(side);
-        ::fcntl(controller, F_SETFD, FD_CLOEXEC);
-        ::fcntl(side, F_SETFD, FD_CLOEXEC);
+        terminal = Descriptor(ends[0]);
+        terminal_side = Descriptor(ends[1]);
+        for (int end : ends)
+            ::fcntl(end, F_SETFD, FD_CLOEXEC);
     }
-
-    switch (launch.standard_input) {
-    case StandardInput::pipe:
-    case StandardInput::nonblocking_pipe: {
-        Pipe pipe = make_pipe();
-        if (launch.standard_input == StandardInput::nonblocking_pipe &&
-            ::fcntl(pipe.reading.get(), F_SETFL, O_NONBLOCK) != 0)
-            fail("fcntl");
-        plan.sources[STDIN_FILENO] = pipe.reading.get();
-        plan.child_ends[STDIN_FILENO] = std::move(pipe.reading);
-        input = std::move(pipe.writing);
-        break;
-    }
-    case StandardInput::directory:
-        plan.child_ends[STDIN_FILENO] = open_file("/", O_RDONLY | O_DIRECTORY);
-        plan.sources[STDIN_FILENO] = plan.child_ends[STDIN_FILENO].get();
-        break;
-    case StandardInput::file:
-        plan.sources[STDIN_FILENO] = launch.input_file;
-        break;
-    case StandardInput::terminal:
-        plan.sources[STDIN_FILENO] = terminal_side.get();
-        break;
-    case StandardInput::closed:
-        break;
-    }
-
-    switch (launch.standard_output) {
-    case StandardOutput::pipe:
-    case StandardOutput::broken_pipe: {
-        Pipe pipe = make_pipe();
-        plan.sources[STDOUT_FILENO] = pipe.writing.get();
-        plan.child_ends[STDOUT_FILENO] = std::move(pipe.writing);
-        if (launch.standard_output == StandardOutput::pipe)
-            output = std::move(pipe.reading);
-        break;
-    }
-    case StandardOutput::full_device:
-        plan.child_ends[STDOUT_FILENO] = open_file("/dev/full", O_WRONLY);
-        plan.sources[STDOUT_FILENO] = plan.child_ends[STDOUT_FILENO].get();
-        break;
-    case StandardOutput::file:
-    case StandardOutput::size_limited_file:
-        output_file_ = memory_file("");
-        plan.sources[STDOUT_FILENO] = output_file_.get();
-        break;
-    case StandardOutput::terminal:
-        plan.sources[STDOUT_FILENO] = terminal_side.get();
-        break;
-    case StandardOutput::closed:
-        break;
-    }
-
-    switch (launch.standard_errors) {
-    case StandardErrors::pipe: {
-        Pipe pipe = make_pipe();
-        plan.sources[STDERR_FILENO] = pipe.writing.get();
-        plan.child_ends[STDERR_FILENO] = std::move(pipe.writing);
-        errors = std::move(pipe.reading);
-        break;
-    }
-    case StandardErrors::with_output:
-        plan.sources[STDERR_FILENO] = plan.sources[STDOUT_FILENO];
-        break;
-    case StandardErrors::terminal:
-        plan.sources[STDERR_FILENO] = terminal_side.get();
-        break;
-    }
-
-    if (launch.measure_peak) {
-        Pipe report = make_pipe();
-        plan.sources[3] = report.writing.get();
-        plan.child_ends[3] = std::move(report.writing);
-        report_ = std::move(report.reading);
-    }
+    Source sources[4];
+    sources[STDIN_FILENO] = input_source(launch, terminal_side.get(), input);
+    sources[STDOUT_FILENO] = output_source(launch, terminal_side.get(), output, output_file_);
+    if (launch.standard_errors == StandardErrors::pipe)
+        sources[STDERR_FILENO] = pipe_end(false, errors);
+    else
+        sources[STDERR_FILENO].kept = launch.standard_errors == StandardErrors::terminal
+                                          ? terminal_side.get()
+                                          : sources[STDOUT_FILENO].get();
+    if (launch.measure_peak)
+        sources[3] = pipe_end(false, report_);
 
     std::vector<std::string> const command = command_line(launch);
     std::vector<char const*> argv;
@@ -318,7 +309,7 @@ Program::Program(Launch const& launch)
         // of the program's own, as at a login.
         if (terminal_side && (::setsid() < 0 || ::ioctl(terminal_side.get(), TIOCSCTTY, 0) != 0))
             ::_exit(127);
-        place(plan.sources);
+        place(sources);
         ::execvp(argv[0], const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }
