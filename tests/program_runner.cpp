@@ -19,9 +19,9 @@
 
 namespace {
 
-// How long a pump waits for the next event before it gives up: long only so
-// that a hung program fails its test rather than the whole suite.
-constexpr int PATIENCE_MILLISECONDS = 120'000;
+// How long a pump waits for the next event before it gives up: long, for
+// emulators on a loaded machine, but short of hanging the suite.
+constexpr int PATIENCE_MILLISECONDS = 60'000;
 
 [[noreturn]] void fail(std::string const& what)
 {
@@ -521,7 +521,7 @@ ProgramRun finish_run(Program& program, std::string const& input, Pump::MoreInpu
     if (program.errors)
         pump.collect(program.errors, run.errors);
     if (pump.until_ended(program.ended).run() == Pumped::silent)
-        throw std::runtime_error("grades neither wrote nor ended for two minutes");
+        throw std::runtime_error("grades neither wrote nor ended for a minute");
     Ending const ending = program.wait();
     run.exit_status = ending.exit_status;
     run.signal = ending.signal;

@@ -137,7 +137,7 @@ class Program {
 
 // How a pump stopped: its condition held; every stream it reads closed, or
 // the program ended and what it had written was read; or nothing happened
-// for two minutes.
+// for a minute.
 enum class Pumped { done, closed, silent };
 
 // Moves bytes between this process and a program: writes what it is given to

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -105,14 +106,17 @@ class TerminalSession : public testing::Test {
     }
 
     // Reads the screen until `wanted` has come, as it is, with no line
-    // break translated; fails if anything else shows up, or if nothing more
-    // comes.
+    // break translated; fails as soon as anything else shows up, or if
+    // nothing more comes.
     void expect_screen_bytes(std::string const& wanted)
     {
         if (HasFailure())
             return; // one mismatch is enough; the rest would only repeat it
-        if (!read_until(
-                program_->terminal, unread_, [&] { return unread_.size() >= wanted.size(); }, wanted))
+        auto const settled = [&] {
+            std::size_t const compared = std::min(unread_.size(), wanted.size());
+            return compared == wanted.size() || unread_.compare(0, compared, wanted, 0, compared) != 0;
+        };
+        if (!read_until(program_->terminal, unread_, settled, wanted))
             return;
         EXPECT_EQ(unread_.substr(0, wanted.size()), wanted);
         unread_.erase(0, wanted.size());
@@ -385,15 +389,15 @@ TEST_P(PipedInputOnTheScreen, PutsEachMessageOnALineOfItsOwn)
 INSTANTIATE_TEST_SUITE_P(
     Messages, PipedInputOnTheScreen,
     testing::Values(
-        PipedInputCase{"end_of_input_after_a_prompt_leaves_its_line", "7\n",
+        PipedInputCase{"end_of_input_leaves_the_prompts_line", "7\n",
                        prompt(0, 1) + prompt(0, 2) + "\nEntrada terminou antes da nota do aluno 0 (p2).\n"},
         // It gives the line, and says "Use" where a terminal's says "Digite".
         PipedInputCase{
-            "invalid_entry_after_a_prompt_leaves_its_line_and_the_next_message_follows_on_the_next", "7\nx\n",
+            "invalid_entry_leaves_the_prompts_line_and_the_next_message_follows", "7\nx\n",
             prompt(0, 1) + prompt(0, 2) +
                 "\nNota invalida na linha 2 para o aluno 0 (p2): \"x\". Use um numero, como 7 ou 7.5.\n"
                 "Entrada terminou antes da nota do aluno 1 (p1).\n"},
-        PipedInputCase{"read_failure_after_the_first_prompt_leaves_its_line", std::nullopt,
+        PipedInputCase{"read_failure_leaves_the_prompts_line", std::nullopt,
                        prompt(0, 1) + "\nErro ao ler a entrada: e um diretorio\n"}),
     [](auto const& info) { return info.param.name; });
 
