@@ -9,19 +9,43 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
-// The grades of the example class, as typed.
-std::array<std::string, 20> const ENTRIES = {"7",   "8", "5", "6",   "6",        "6",  "9.5",
-                                             "8.5", "4", "7", "6",   "5.999999", "10", "9",
-                                             "3.5", "5", "8", "7.5", "6.5",      "6"};
+// The grades of the example class, as typed, read from the file that the
+// tests share (EXAMPLE_CLASS_INPUT, where the build says it is).
+std::vector<std::string> read_entries()
+{
+    std::ifstream file(EXAMPLE_CLASS_INPUT);
+    std::vector<std::string> entries;
+    for (std::string entry; file >> entry;)
+        entries.push_back(entry);
+    if (entries.size() != 20)
+        throw std::runtime_error("the example class in " EXAMPLE_CLASS_INPUT " is not twenty grades");
+    return entries;
+}
 
-std::array<float, 10> const AVERAGES = {7.5F, 5.5F, 6.0F, 9.0F, 5.5F, 5.9999995F, 9.5F, 4.25F, 7.75F, 6.25F};
+std::vector<std::string> const ENTRIES = read_entries();
+
+// Its students' averages, worked out as the program does: each step rounded
+// to binary32.
+std::vector<float> averages()
+{
+    std::vector<float> averages;
+    for (std::size_t index = 0; index < ENTRIES.size(); index += 2) {
+        volatile float const sum = *parse_grade(ENTRIES[index]) + *parse_grade(ENTRIES[index + 1]);
+        averages.push_back(sum / 2.0F);
+    }
+    return averages;
+}
+
+std::vector<float> const AVERAGES = averages();
 
 void parse_grade_entry(benchmark::State& state)
 {

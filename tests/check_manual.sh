@@ -67,7 +67,7 @@ messages=$(
     run <<<"7,5"
     run </dev/null
     run </
-    run /dev/full <<<"7 8 5 6 6 6 9.5 8.5 4 7 6 5.999999 10 9 3.5 5 8 7.5 6.5 6"
+    run /dev/full <"$(dirname "$0")/example_class.txt"
     printf '\xff\xfe7\0' | run
     at_terminal 'x\n' 'Digite um numero'
     at_terminal '7,5\n' 'Use ponto decimal'

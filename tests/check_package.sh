@@ -49,7 +49,7 @@ lintian --pedantic -I -E --show-overrides "$package" 2>/dev/null || true
 
 dpkg-deb -x "$package" "$work/root"
 status=0
-"$work/root/usr/bin/grades" <bench/example_class.txt >"$work/output" 2>"$work/errors" || status=$?
+"$work/root/usr/bin/grades" <tests/example_class.txt >"$work/output" 2>"$work/errors" || status=$?
 [[ $status == 0 ]] || fail "the extracted grades exited with $status"
 cmp "$work/output" tests/example_class.expected || fail "the extracted grades wrote other output"
 [[ ! -s $work/errors ]] || fail "the extracted grades wrote on standard error"

@@ -26,7 +26,7 @@ echo 'set(CMAKE_DISABLE_FIND_PACKAGE_GTest ON)' >"$work/no-googletest.cmake"
 start() { # clone
   local status=0
   (cd "$1" && CMAKE_TOOLCHAIN_FILE=$work/no-googletest.cmake bash -c "$start_line") \
-    <bench/example_class.txt >"$work/output" 2>"$work/errors" || status=$?
+    <tests/example_class.txt >"$work/output" 2>"$work/errors" || status=$?
   [[ $status == 0 ]] || fail "the first line failed with status $status in $1: $(tail -n 20 "$work/errors")"
   # What the build printed comes first; the program's output is at the end.
   tail -c "$(stat -c %s tests/example_class.expected)" "$work/output" | cmp - tests/example_class.expected ||

@@ -65,9 +65,9 @@ expect_failure() { # description, expected message, command...
   [[ $(cat "$work/errors") == "$expected"$'\r' ]] || fail "$description gave: $(cat -A "$work/errors")"
 }
 expect_failure "a full disk" "Erro ao escrever a saida: sem espaco no dispositivo" \
-  sh -c 'exec wine "$1" <bench/example_class.txt >/dev/full' sh "$exe"
+  sh -c 'exec wine "$1" <tests/example_class.txt >/dev/full' sh "$exe"
 expect_failure "a closed output" "Erro ao escrever a saida: nao esta aberta" \
-  sh -c 'exec wine "$1" <bench/example_class.txt >&-' sh "$exe"
+  sh -c 'exec wine "$1" <tests/example_class.txt >&-' sh "$exe"
 expect_failure "a directory as input" "Erro ao ler a entrada: e um diretorio" \
   sh -c 'exec wine "$1" </ >/dev/null' sh "$exe"
 
@@ -95,7 +95,8 @@ end_session() {
   status=0
   wait "$session" || status=$?
 }
-example_grades=(7 8 5 6 6 6 9.5 8.5 4 7 6 5.999999 10 9 3.5 5 8 7.5 6.5 6)
+mapfile -t example_grades <tests/example_class.txt
+example_report=$(tail -n 1 tests/example_class.expected)
 
 # Started in a console of its own, as Explorer starts it (under wine a
 # program run from a terminal has its console to itself): a typo is shown
@@ -120,7 +121,7 @@ end_session
 screen_text >"$work/screen"
 grep -q '^Nota invalida para o aluno 0 (p1): "7,5". Use ponto decimal: 7.5.$' "$work/screen" ||
   fail "the console did not show the typo on a line of its own: $(cat "$work/screen")"
-grep -q '^Aprovados=60.000004 , Reprovados=40.000000 \?$' "$work/screen" ||
+grep -qxF -e "$example_report" -e "${example_report% }" "$work/screen" ||
   fail "the console run did not end with the report: $(cat "$work/screen")"
 grep -q '^Pressione Enter para fechar.$' "$work/screen" ||
   fail "the console did not ask for Enter on a line of its own: $(cat "$work/screen")"

@@ -22,18 +22,23 @@ make_comparison_inputs() {
 # Runs the command that follows on each input in the folder $1 and prints,
 # for each, its exit status and digests of its output and its errors. With
 # CRLF=1 in the environment, CR LF line ends are read as line feeds.
+#
+# grades writes at least its first prompt or a message, so a run that wrote
+# nothing at all never started. Such a run is tried again, twice at most;
+# each retry is told on standard error and counted, and more than
+# COMPARISON_RETRIES of them (1 unless set) fail the comparison, so that a
+# cause that grows is seen, not hidden.
 comparison_results() {
-  local folder=$1 input status
+  local folder=$1 input status attempt retries=0
   shift
-  local attempt
   for input in "$folder"/*; do
-    # grades writes at least its first prompt or a message; a run that wrote
-    # nothing at all never started, which happens now and then to a program
-    # under wine on a loaded machine, and is tried again.
     for attempt in 1 2 3; do
       status=0
       "$@" <"$input" >"$folder.out" 2>"$folder.err" || status=$?
       [[ -s $folder.out || -s $folder.err ]] && break
+      ((attempt == 3)) && break
+      ((++retries))
+      echo "comparison: $* wrote nothing on $(basename "$input") (status $status); trying again" >&2
     done
     if [[ ${CRLF:-0} == 1 ]]; then
       sed -i 's/\r$//' "$folder.out" "$folder.err"
@@ -42,4 +47,8 @@ comparison_results() {
       "$(sha256sum <"$folder.out" | cut -c1-16)" "$(sha256sum <"$folder.err" | cut -c1-16)"
   done
   rm -f "$folder.out" "$folder.err"
+  if ((retries > ${COMPARISON_RETRIES:-1})); then
+    echo "comparison: $retries runs of $* wrote nothing, more than ${COMPARISON_RETRIES:-1}" >&2
+    return 1
+  fi
 }

@@ -1,128 +1,43 @@
 // SPDX-License-Identifier: MIT
 #include "program_runner.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utility>
 
 namespace {
+
+// How long a pump waits for the next event before it gives up: long, for
+// emulators on a loaded machine, but short of hanging the suite.
+constexpr int PATIENCE_MILLISECONDS = 60'000;
 
 [[noreturn]] void fail(std::string const& what)
 {
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-void make_pipe(int ends[2])
+Descriptor checked(int descriptor, std::string const& what)
 {
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        fail("pipe");
-}
-
-// In the child: puts `from` on `to`, or closes `to` when `from` is -1.
-void place(int from, int to)
-{
-    if (from < 0) {
-        ::close(to);
-    } else if (::dup2(from, to) < 0) {
-        ::_exit(127);
-    }
-}
-
-int open_or_fail(char const* path, int flags)
-{
-    int const descriptor = ::open(path, flags | O_CLOEXEC);
     if (descriptor < 0)
-        fail(std::string("open ") + path);
-    return descriptor;
+        fail(what);
+    return Descriptor(descriptor);
 }
 
-// The parent's end of each pipe, drained or fed until the child closes them.
-struct Pump {
-    int input = -1;
-    int output = -1;
-    int errors = -1;
-};
-
-// Until the child has closed its ends of the pipes, or has ended: wine hands
-// a program's standard streams on to helper processes of its own, which keep
-// the pipes open after the program has gone. Returns whether the child was
-// reaped, with its status.
-bool pump(Pump pump, RunRequest const& request, ProgramRun& run, pid_t child, int& status)
+Descriptor open_file(char const* path, int flags)
 {
-    std::string pending = request.input;
-    std::size_t written = 0;
-    bool more = static_cast<bool>(request.more_input);
-    std::string chunk;
-    char buffer[65536];
-    bool ended = false;
-    int idle_ticks = 0;
-
-    while ((pump.input >= 0 || pump.output >= 0 || pump.errors >= 0) && !(ended && idle_ticks > 0)) {
-        if (pump.input >= 0 && written == pending.size()) {
-            pending.clear();
-            written = 0;
-            if (more)
-                more = request.more_input(pending);
-            if (pending.empty()) {
-                ::close(pump.input);
-                pump.input = -1;
-            }
-        }
-        pollfd ready[3] = {{pump.input, POLLOUT, 0}, {pump.output, POLLIN, 0}, {pump.errors, POLLIN, 0}};
-        int const count = ::poll(ready, 3, 100);
-        if (count == 0) {
-            // A generous limit only so that a hung program fails the test
-            // rather than the whole suite.
-            if (++idle_ticks > 1200)
-                throw std::runtime_error("grades produced nothing for two minutes");
-            if (!ended && ::waitpid(child, &status, WNOHANG) == child) {
-                ended = true;
-                idle_ticks = 0; // one more look at the pipes, for what it wrote last
-            }
-            continue;
-        }
-        idle_ticks = 0;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("poll");
-        }
-        if (ready[0].revents != 0) {
-            ssize_t const sent = ::write(pump.input, pending.data() + written, pending.size() - written);
-            if (sent < 0 && errno != EAGAIN && errno != EINTR) {
-                // The program stopped reading, as it may; what is left is not its to read.
-                ::close(pump.input);
-                pump.input = -1;
-            } else if (sent > 0) {
-                written += static_cast<std::size_t>(sent);
-            }
-        }
-        for (int index : {1, 2}) {
-            if (ready[index].revents == 0)
-                continue;
-            int& descriptor = index == 1 ? pump.output : pump.errors;
-            ssize_t const received = ::read(descriptor, buffer, sizeof buffer);
-            if (received > 0) {
-                (index == 1 ? run.output : run.errors).append(buffer, static_cast<std::size_t>(received));
-            } else if (received == 0 || errno != EINTR) {
-                ::close(descriptor);
-                descriptor = -1;
-            }
-        }
-    }
-    for (int descriptor : {pump.input, pump.output, pump.errors})
-        if (descriptor >= 0)
-            ::close(descriptor);
-    return ended;
+    return checked(::open(path, flags | O_CLOEXEC), std::string("open ") + path);
 }
 
 std::vector<std::string> split(std::string const& text, char separator)
@@ -155,6 +70,22 @@ std::vector<std::string> const& emulator_words()
     return words;
 }
 
+// The command line: the program under its emulator, if it needs one; under
+// peak_runner, reporting on descriptor 3, which is built for the same
+// machine and so needs the emulator too.
+std::vector<std::string> command_line(Launch const& launch)
+{
+    std::vector<std::string> command;
+    if (launch.measure_peak) {
+        command.insert(command.end(), emulator_words().begin(), emulator_words().end());
+        command.insert(command.end(), {PEAK_RUNNER, "3"});
+    }
+    command.insert(command.end(), emulator_words().begin(), emulator_words().end());
+    command.push_back(launch.program.empty() ? grades_executable() : launch.program);
+    command.insert(command.end(), launch.arguments.begin(), launch.arguments.end());
+    return command;
+}
+
 // Where the program writes CR LF line ends (GRADES_LINE_ENDING=crlf, for
 // Windows), each is read back as \n; a line feed without its carriage
 // return is left marked, so that the comparison shows it.
@@ -174,180 +105,443 @@ std::string with_unix_line_ends(std::string const& text)
     return converted;
 }
 
+std::string read_whole(int descriptor)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(descriptor, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(count));
+    return text;
+}
+
+// What one descriptor of the child is to be a copy of: one made for it,
+// closed here once the child has its copy, or one that this process keeps.
+// With neither, a standard stream is left closed.
+struct Source {
+    Descriptor made;
+    int kept = -1;
+    [[nodiscard]] int get() const { return made ? made.get() : kept; }
+};
+
+// The child's end of a new pipe; this process keeps the other in `ours`.
+Source pipe_end(bool reading, Descriptor& ours)
+{
+    Pipe pipe = make_pipe();
+    ours = std::move(reading ? pipe.writing : pipe.reading);
+    return {std::move(reading ? pipe.reading : pipe.writing)};
+}
+
+Source input_source(Launch const& launch, int terminal, Descriptor& input)
+{
+    switch (launch.standard_input) {
+    case StandardInput::pipe:
+        return pipe_end(true, input);
+    case StandardInput::nonblocking_pipe: {
+        Source source = pipe_end(true, input);
+        if (::fcntl(source.get(), F_SETFL, O_NONBLOCK) != 0)
+            fail("fcntl");
+        return source;
+    }
+    case StandardInput::directory:
+        return {open_file("/", O_RDONLY | O_DIRECTORY)};
+    case StandardInput::file:
+        return {{}, launch.input_file};
+    case StandardInput::terminal:
+        return {{}, terminal};
+    case StandardInput::closed:
+        break;
+    }
+    return {};
+}
+
+Source output_source(Launch const& launch, int terminal, Descriptor& output, Descriptor& file)
+{
+    switch (launch.standard_output) {
+    case StandardOutput::pipe:
+        return pipe_end(false, output);
+    case StandardOutput::broken_pipe: {
+        Descriptor reader;
+        return pipe_end(false, reader); // and the reading end closes at once
+    }
+    case StandardOutput::full_device:
+        return {open_file("/dev/full", O_WRONLY)};
+    case StandardOutput::file:
+    case StandardOutput::size_limited_file:
+        file = memory_file("");
+        return {{}, file.get()};
+    case StandardOutput::terminal:
+        return {{}, terminal};
+    case StandardOutput::closed:
+        break;
+    }
+    return {};
+}
+
+// In the child: puts each source on its descriptor, open across exec, and
+// closes each standard stream that has none. Each is first copied above
+// them all, where no placing overwrites it: this process may have been
+// started with some of its own standard streams closed.
+void place(Source const (&sources)[4])
+{
+    int above[4] = {-1, -1, -1, -1};
+    for (int target = 0; target < 4; ++target)
+        if (sources[target].get() >= 0 &&
+            (above[target] = ::fcntl(sources[target].get(), F_DUPFD_CLOEXEC, 4)) < 0)
+            ::_exit(127);
+    for (int target = 0; target < 4; ++target) {
+        if (above[target] >= 0) {
+            if (::dup2(above[target], target) < 0)
+                ::_exit(127);
+        } else if (target < 3) {
+            ::close(target);
+        }
+    }
+}
+
 } // namespace
 
-ProgramRun run_grades(RunRequest const& request)
+void Descriptor::reset(int descriptor) noexcept
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    descriptor_ = descriptor;
+}
+
+Pipe make_pipe()
+{
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        fail("pipe");
+    return {Descriptor(ends[0]), Descriptor(ends[1])};
+}
+
+Descriptor memory_file(std::string const& text)
+{
+    Descriptor file = checked(::memfd_create("grades-stream", MFD_CLOEXEC), "memfd_create");
+    if (::write(file.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        ::lseek(file.get(), 0, SEEK_SET) != 0)
+        fail("writing an in-memory file");
+    return file;
+}
+
+Launch at_terminal(std::optional<termios> settings)
+{
+    Launch launch;
+    launch.standard_input = StandardInput::terminal;
+    launch.standard_output = StandardOutput::terminal;
+    launch.standard_errors = StandardErrors::terminal;
+    launch.terminal_settings = settings;
+    return launch;
+}
+
+termios usual_terminal_settings()
+{
+    int controller = -1;
+    int terminal = -1;
+    if (::openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0)
+        fail("openpty");
+    Descriptor const owned[] = {Descriptor(controller), Descriptor(terminal)};
+    termios settings{};
+    if (::tcgetattr(terminal, &settings) != 0)
+        fail("tcgetattr");
+    return settings;
+}
+
+termios raw_terminal_settings(tcflag_t local_modes, tcflag_t output_modes)
+{
+    termios settings{};
+    settings.c_oflag = output_modes;
+    settings.c_cflag = CS8 | CREAD;
+    settings.c_lflag = local_modes;
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    return settings;
+}
+
+Program::Program(Launch const& launch)
 {
     // A closed pipe must show up as EPIPE here, not end the test.
     std::signal(SIGPIPE, SIG_IGN);
 
-    int input_pipe[2] = {-1, -1};
-    int output_pipe[2] = {-1, -1};
-    int error_pipe[2] = {-1, -1};
-    make_pipe(error_pipe);
+    Descriptor terminal_side;
+    if (launch.standard_input == StandardInput::terminal ||
+        launch.standard_output == StandardOutput::terminal ||
+        launch.standard_errors == StandardErrors::terminal) {
+        int ends[2] = {-1, -1};
+        termios const* settings = launch.terminal_settings ? &*launch.terminal_settings : nullptr;
+        if (::openpty(&ends[0], &ends[1], nullptr, settings, nullptr) != 0)
+            fail("openpty");
+        terminal = Descriptor(ends[0]);
+        terminal_side = Descriptor(ends[1]);
+        for (int end : ends)
+            ::fcntl(end, F_SETFD, FD_CLOEXEC);
+    }
+    Source sources[4];
+    sources[STDIN_FILENO] = input_source(launch, terminal_side.get(), input);
+    sources[STDOUT_FILENO] = output_source(launch, terminal_side.get(), output, output_file_);
+    if (launch.standard_errors == StandardErrors::pipe)
+        sources[STDERR_FILENO] = pipe_end(false, errors);
+    else
+        sources[STDERR_FILENO].kept = launch.standard_errors == StandardErrors::terminal
+                                          ? terminal_side.get()
+                                          : sources[STDOUT_FILENO].get();
+    if (launch.measure_peak)
+        sources[3] = pipe_end(false, report_);
 
-    int child_input = -1;
-    switch (request.standard_input) {
-    case StandardInput::pipe:
-    case StandardInput::nonblocking_pipe:
-        make_pipe(input_pipe);
-        child_input = input_pipe[0];
-        if (request.standard_input == StandardInput::nonblocking_pipe &&
-            ::fcntl(child_input, F_SETFL, O_NONBLOCK) != 0)
-            fail("fcntl");
-        break;
-    case StandardInput::directory:
-        child_input = open_or_fail("/", O_RDONLY | O_DIRECTORY);
-        break;
-    case StandardInput::file:
-        child_input = request.input_file;
-        break;
-    case StandardInput::closed:
-        break;
-    }
-    int child_output = -1;
-    switch (request.standard_output) {
-    case StandardOutput::pipe:
-    case StandardOutput::broken_pipe:
-        make_pipe(output_pipe);
-        child_output = output_pipe[1];
-        if (request.standard_output == StandardOutput::broken_pipe) {
-            ::close(output_pipe[0]);
-            output_pipe[0] = -1;
-        }
-        break;
-    case StandardOutput::full_device:
-        child_output = open_or_fail("/dev/full", O_WRONLY);
-        break;
-    case StandardOutput::file:
-    case StandardOutput::size_limited_file:
-        child_output = memory_file("");
-        break;
-    case StandardOutput::closed:
-        break;
-    }
-    if (request.standard_errors == StandardErrors::with_output) {
-        ::close(error_pipe[1]);
-        error_pipe[1] = -1;
-    }
+    std::vector<std::string> const command = command_line(launch);
+    std::vector<char const*> argv;
+    for (std::string const& word : command)
+        argv.push_back(word.c_str());
+    argv.push_back(nullptr);
 
-    int report_pipe[2] = {-1, -1};
-    std::vector<char const*> command = {grades_executable()};
-    if (request.measure_peak) {
-        make_pipe(report_pipe);
-        command = measured_command(grades_executable());
-    }
-    for (std::string const& argument : request.arguments)
-        command.push_back(argument.c_str());
-
-    pid_t const child = ::fork();
-    if (child < 0)
+    id_ = ::fork();
+    if (id_ < 0)
         fail("fork");
-    if (child == 0) {
-        std::signal(SIGPIPE, request.ignore_broken_pipe ? SIG_IGN : SIG_DFL);
-        if (request.standard_output == StandardOutput::size_limited_file) {
+    if (id_ == 0) {
+        std::signal(SIGPIPE, launch.ignore_broken_pipe ? SIG_IGN : SIG_DFL);
+        if (launch.standard_output == StandardOutput::size_limited_file) {
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit const limit{OUTPUT_SIZE_LIMIT, OUTPUT_SIZE_LIMIT};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(127);
         }
-        place(child_input, STDIN_FILENO);
-        place(child_output, STDOUT_FILENO);
-        place(request.standard_errors == StandardErrors::with_output ? child_output : error_pipe[1],
-              STDERR_FILENO);
-        if (request.measure_peak)
-            place(report_pipe[1], 3);
-        exec_under_test(command);
+        // The pseudo-terminal becomes the controlling terminal of a session
+        // of the program's own, as at a login.
+        if (terminal_side && (::setsid() < 0 || ::ioctl(terminal_side.get(), TIOCSCTTY, 0) != 0))
+            ::_exit(127);
+        place(sources);
+        ::execvp(argv[0], const_cast<char* const*>(argv.data()));
+        ::_exit(127);
     }
-
-    for (int descriptor : {input_pipe[0], output_pipe[1], error_pipe[1], report_pipe[1]})
-        if (descriptor >= 0)
-            ::close(descriptor);
-    if (request.standard_input == StandardInput::directory)
-        ::close(child_input);
-    if (request.standard_output == StandardOutput::full_device)
-        ::close(child_output);
-
-    ProgramRun run;
-    int status = 0;
-    if (!pump({input_pipe[1], output_pipe[0], error_pipe[0]}, request, run, child, status)) {
-        while (::waitpid(child, &status, 0) < 0) {
-            if (errno != EINTR)
-                fail("waitpid");
-        }
-    }
-    if (WIFEXITED(status))
-        run.exit_status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        run.signal = WTERMSIG(status);
-    if (request.measure_peak)
-        run.peak_resident_kib = read_peak_report(report_pipe[0]);
-    if (request.standard_output == StandardOutput::file ||
-        request.standard_output == StandardOutput::size_limited_file) {
-        char buffer[4096];
-        for (ssize_t count; (count = ::pread(child_output, buffer, sizeof buffer,
-                                             static_cast<off_t>(run.output.size()))) > 0;)
-            run.output.append(buffer, static_cast<std::size_t>(count));
-        ::close(child_output);
-    }
-    run.output = with_unix_line_ends(run.output);
-    run.errors = with_unix_line_ends(run.errors);
-    return run;
+    ended = Descriptor(static_cast<int>(::syscall(SYS_pidfd_open, id_, 0)));
 }
 
-long read_peak_report(int report)
+Program::~Program()
+{
+    if (!reaped_ && id_ > 0) {
+        kill();
+        static_cast<void>(wait());
+    }
+}
+
+void Program::kill()
+{
+    if (!reaped_)
+        ::kill(id_, SIGKILL);
+}
+
+Ending Program::wait()
+{
+    int status = 0;
+    while (::waitpid(id_, &status, 0) < 0) {
+        if (errno != EINTR)
+            fail("waitpid");
+    }
+    reaped_ = true;
+    Ending ending;
+    if (WIFEXITED(status))
+        ending.exit_status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        ending.signal = WTERMSIG(status);
+    return ending;
+}
+
+std::string Program::written_file() const
 {
     std::string text;
-    char buffer[64];
-    for (ssize_t count; (count = ::read(report, buffer, sizeof buffer)) > 0;)
+    char buffer[4096];
+    for (ssize_t count;
+         (count = ::pread(output_file_.get(), buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;)
         text.append(buffer, static_cast<std::size_t>(count));
-    ::close(report);
+    return text;
+}
+
+long Program::peak_resident_kib()
+{
+    std::string const text = read_whole(report_.get());
+    report_.reset();
     if (text.empty())
         throw std::runtime_error("peak_runner reported nothing");
     return std::stol(text);
 }
 
-std::vector<char const*> under_emulator(std::vector<char const*> command)
+bool Program::waits_in_poll() const
 {
-    std::vector<char const*> argv;
-    for (std::string const& word : emulator_words())
-        argv.push_back(word.c_str());
-    argv.insert(argv.end(), command.begin(), command.end());
-    return argv;
+    std::string const process = "/proc/" + std::to_string(id_);
+    auto const read_proc = [&process](char const* name) {
+        Descriptor const file(::open((process + name).c_str(), O_RDONLY | O_CLOEXEC));
+        return file ? read_whole(file.get()) : std::string();
+    };
+    // Looked at every 10 ms, for as long as a pump waits.
+    for (int look = 0; look < PATIENCE_MILLISECONDS / 10; ++look) {
+        std::string const stat = read_proc("/stat");
+        std::size_t const state = stat.rfind(") ");
+        if (state == std::string::npos || stat.compare(state + 2, 1, "Z") == 0)
+            return false; // it has ended
+        std::string const waiting_in = read_proc("/wchan");
+        if (stat.compare(state + 2, 1, "S") == 0 &&
+            (waiting_in.starts_with("poll_schedule") || waiting_in == "0" || waiting_in.empty()))
+            return true;
+        pollfd none{-1, 0, 0};
+        ::poll(&none, 1, 10);
+    }
+    return false;
+}
+
+Pump& Pump::feed(Descriptor& to, std::string text, MoreInput more, bool keep_open)
+{
+    // Written only as far as there is room, so that a program that stops
+    // reading cannot hold up the pump in a write.
+    if (to && ::fcntl(to.get(), F_SETFL, ::fcntl(to.get(), F_GETFL) | O_NONBLOCK) != 0)
+        fail("fcntl");
+    feeding_ = &to;
+    pending_ = std::move(text);
+    written_ = 0;
+    more_ = std::move(more);
+    keep_open_ = keep_open;
+    return *this;
+}
+
+Pump& Pump::collect(Descriptor& from, std::string& into)
+{
+    collected_.push_back({&from, &into});
+    return *this;
+}
+
+Pump& Pump::until_ended(Descriptor& ended)
+{
+    ended_ = &ended;
+    return *this;
+}
+
+// Once what is pending has been written: whether there is more.
+bool Pump::next_chunk()
+{
+    while (written_ == pending_.size()) {
+        pending_.clear();
+        written_ = 0;
+        bool const last = !more_ || !more_(pending_);
+        if (last)
+            more_ = nullptr;
+        if (pending_.empty() && last)
+            return false;
+    }
+    return true;
+}
+
+void Pump::stop_feeding()
+{
+    if (!keep_open_)
+        feeding_->reset();
+    feeding_ = nullptr;
+}
+
+void Pump::read_from(Collected& stream)
+{
+    char buffer[65536];
+    ssize_t const count = ::read(stream.from->get(), buffer, sizeof buffer);
+    if (count > 0)
+        stream.into->append(buffer, static_cast<std::size_t>(count));
+    else if (count == 0 || (errno != EINTR && errno != EAGAIN))
+        stream.from->reset(); // a terminal fails with EIO once the program has gone
+}
+
+bool Pump::all_closed() const
+{
+    for (Collected const& stream : collected_)
+        if (*stream.from)
+            return false;
+    return true;
+}
+
+Pumped Pump::run(std::function<bool()> const& done)
+{
+    for (;;) {
+        if (feeding_ != nullptr && (!*feeding_ || !next_chunk()))
+            stop_feeding();
+        if (done && done())
+            return Pumped::done;
+        if (!collected_.empty() && all_closed())
+            return Pumped::closed;
+
+        // The stream fed, then those collected, then the program's end.
+        std::vector<pollfd> ready;
+        ready.push_back({feeding_ != nullptr ? feeding_->get() : -1, POLLOUT, 0});
+        for (Collected const& stream : collected_)
+            ready.push_back({stream.from->get(), POLLIN, 0});
+        ready.push_back({ended_ != nullptr ? ended_->get() : -1, POLLIN, 0});
+        if (std::all_of(ready.begin(), ready.end(), [](pollfd const& entry) { return entry.fd < 0; }))
+            return Pumped::closed; // nothing left to wait for
+        int const count = ::poll(ready.data(), ready.size(), PATIENCE_MILLISECONDS);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            fail("poll");
+        if (count == 0)
+            return Pumped::silent;
+
+        if (ready.front().revents != 0) {
+            ssize_t const sent =
+                ::write(feeding_->get(), pending_.data() + written_, pending_.size() - written_);
+            if (sent > 0)
+                written_ += static_cast<std::size_t>(sent);
+            else if (errno != EAGAIN && errno != EINTR)
+                // The program stopped reading, as it may; what is left is not its to read.
+                stop_feeding();
+        }
+        for (std::size_t index = 0; index < collected_.size(); ++index)
+            if (ready[index + 1].revents != 0)
+                read_from(collected_[index]);
+        if (ready.back().revents != 0) {
+            // Everything it wrote is in the pipes by now: what is ready is read,
+            // with no wait for helpers that may hold them open.
+            for (bool more = true; more;) {
+                more = false;
+                for (Collected& stream : collected_) {
+                    pollfd waiting{stream.from->get(), POLLIN, 0};
+                    if (::poll(&waiting, 1, 0) > 0) {
+                        read_from(stream);
+                        more = true;
+                    }
+                }
+            }
+            return done && done() ? Pumped::done : Pumped::closed;
+        }
+    }
+}
+
+ProgramRun finish_run(Program& program, std::string const& input, Pump::MoreInput const& more)
+{
+    ProgramRun run;
+    Pump pump;
+    if (program.input)
+        pump.feed(program.input, input, more);
+    if (program.output)
+        pump.collect(program.output, run.output);
+    if (program.errors)
+        pump.collect(program.errors, run.errors);
+    if (pump.until_ended(program.ended).run() == Pumped::silent)
+        throw std::runtime_error("grades neither wrote nor ended for a minute");
+    Ending const ending = program.wait();
+    run.exit_status = ending.exit_status;
+    run.signal = ending.signal;
+    run.output = with_unix_line_ends(run.output + program.written_file());
+    run.errors = with_unix_line_ends(run.errors);
+    return run;
+}
+
+ProgramRun run_grades(RunRequest const& request)
+{
+    Program program(request);
+    ProgramRun run = finish_run(program, request.input, request.more_input);
+    if (request.measure_peak)
+        run.peak_resident_kib = program.peak_resident_kib();
+    return run;
 }
 
 bool emulated()
 {
     return !emulator_words().empty();
-}
-
-void exec_under_test(std::vector<char const*> command)
-{
-    std::vector<char const*> argv = under_emulator(std::move(command));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], const_cast<char* const*>(argv.data()));
-    ::_exit(127);
-}
-
-// peak_runner starts the program itself, so the program needs the emulator
-// of its own.
-std::vector<char const*> measured_command(char const* program)
-{
-    std::vector<char const*> command = {PEAK_RUNNER, "3"};
-    for (char const* word : under_emulator({program}))
-        command.push_back(word);
-    return command;
-}
-
-int memory_file(std::string const& text)
-{
-    int const file = ::memfd_create("grades-input", MFD_CLOEXEC);
-    if (file < 0)
-        fail("memfd_create");
-    if (::write(file, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
-        ::lseek(file, 0, SEEK_SET) != 0)
-        fail("writing an in-memory file");
-    return file;
 }
 
 char const* grades_executable()

@@ -2,41 +2,79 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <sys/types.h>
+#include <termios.h>
 #include <vector>
 
-// Runs the built grades executable as a user's shell would, with pipes on
-// standard input, output and error, and collects what it wrote.
+// Starts the built grades executable as a user's shell would, with its
+// standard streams on pipes, files or a pseudo-terminal, and moves what it
+// reads and writes.
 
+// An open file descriptor, closed when its owner goes or is given another.
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    Descriptor(Descriptor&& other) noexcept : descriptor_(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
+    Descriptor(Descriptor const&) = delete;
+    Descriptor& operator=(Descriptor const&) = delete;
+    ~Descriptor() { reset(); }
+
+    [[nodiscard]] int get() const { return descriptor_; }
+    explicit operator bool() const { return descriptor_ >= 0; }
+    void reset(int descriptor = -1) noexcept;
+    int release() noexcept
+    {
+        int const descriptor = descriptor_;
+        descriptor_ = -1;
+        return descriptor;
+    }
+
+  private:
+    int descriptor_ = -1;
+};
+
+struct Pipe {
+    Descriptor reading;
+    Descriptor writing;
+};
+
+// Both ends closed on exec; throws when the system refuses.
+Pipe make_pipe();
+
+// An in-memory file holding text, its offset at the start.
+Descriptor memory_file(std::string const& text);
+
+// Where each standard stream of the program goes. terminal: the
+// pseudo-terminal that the run gets when any of its streams is on one.
 // file: the open file `input_file`, shared with the test, so that the test
 // sees where the run left its offset.
-enum class StandardInput { pipe, nonblocking_pipe, closed, directory, file };
+enum class StandardInput { pipe, nonblocking_pipe, closed, directory, file, terminal };
 // broken_pipe: a pipe whose reading end is closed before the run starts;
 // file: an in-memory file; size_limited_file: the same, with the run allowed
 // to write files of OUTPUT_SIZE_LIMIT bytes at most and SIGXFSZ ignored.
-enum class StandardOutput { pipe, closed, full_device, broken_pipe, file, size_limited_file };
+enum class StandardOutput { pipe, closed, full_device, broken_pipe, file, size_limited_file, terminal };
 inline constexpr long OUTPUT_SIZE_LIMIT = 100;
-// with_output: standard error is standard output, as after 2>&1; whatever
-// both write is in ProgramRun::output.
-enum class StandardErrors { pipe, with_output };
+// with_output: standard error is standard output, as after 2>&1.
+enum class StandardErrors { pipe, with_output, terminal };
 
-struct ProgramRun {
-    std::string output;
-    std::string errors;
-    int exit_status = -1; // -1 when a signal ended the run
-    int signal = 0;
-    long peak_resident_kib = 0; // measured only when asked for
-};
-
-struct RunRequest {
-    std::string input;
-    // Called for more input once `input` is written, until it returns false.
-    std::function<bool(std::string& chunk)> more_input;
+struct Launch {
+    // The program to run: grades unless another is named.
+    std::string program;
     std::vector<std::string> arguments;
     StandardInput standard_input = StandardInput::pipe;
     int input_file = -1;
     StandardOutput standard_output = StandardOutput::pipe;
     StandardErrors standard_errors = StandardErrors::pipe;
+    // The pseudo-terminal's settings, where they are not a new one's.
+    std::optional<termios> terminal_settings;
     // Starts the program with SIGPIPE ignored, as some shells and services do.
     bool ignore_broken_pipe = false;
     // Runs the program under peak_runner, so that the peak resident memory
@@ -44,33 +82,136 @@ struct RunRequest {
     bool measure_peak = false;
 };
 
-// The peak resident memory, in KiB, that peak_runner wrote on `report`.
-long read_peak_report(int report);
+// Every standard stream on the pseudo-terminal, as at a keyboard.
+Launch at_terminal(std::optional<termios> settings = std::nullopt);
+
+// The settings a new pseudo-terminal has: canonical mode, echo, ^X for
+// control characters, CR read as LF and LF written as CR LF.
+termios usual_terminal_settings();
+
+// Canonical mode off and nothing translated on input, so reads return what
+// has been typed at once and a carriage return is left as it is; with the
+// local and output modes given (ECHO; OPOST | ONLCR) and no others.
+termios raw_terminal_settings(tcflag_t local_modes = 0, tcflag_t output_modes = 0);
+
+struct Ending {
+    int exit_status = -1; // -1 when a signal ended the run
+    int signal = 0;
+};
+
+// A started program. The descriptors are this process's ends of its streams,
+// each open only where the launch put that stream there. Gone before it was
+// waited for, the program is killed.
+class Program {
+  public:
+    explicit Program(Launch const& launch);
+    Program(Program const&) = delete;
+    Program& operator=(Program const&) = delete;
+    ~Program();
+
+    Descriptor input;    // the writing end of its input pipe
+    Descriptor output;   // the reading end of its output pipe
+    Descriptor errors;   // the reading end of its error pipe
+    Descriptor terminal; // the controlling side of its pseudo-terminal
+    Descriptor ended;    // readable once the program has ended
+
+    [[nodiscard]] pid_t id() const { return id_; }
+    Ending wait();
+    void kill();
+    // Once it has ended: what it wrote to its output file, and the peak
+    // resident memory, in KiB, that peak_runner reported.
+    [[nodiscard]] std::string written_file() const;
+    long peak_resident_kib();
+    // Waits until the program is blocked in poll(2), waiting for input
+    // without using the processor; false if it ends first or never is.
+    // Where the kernel does not tell what a process waits in, only that it
+    // sleeps is checked.
+    bool waits_in_poll() const;
+
+  private:
+    pid_t id_ = -1;
+    bool reaped_ = false;
+    Descriptor output_file_;
+    Descriptor report_;
+};
+
+// How a pump stopped: its condition held; every stream it reads closed, or
+// the program ended and what it had written was read; or nothing happened
+// for a minute.
+enum class Pumped { done, closed, silent };
+
+// Moves bytes between this process and a program: writes what it is given to
+// one descriptor, appends what comes on others to strings, and waits in poll
+// for the next of these events, for the program's end or for its condition.
+class Pump {
+  public:
+    using MoreInput = std::function<bool(std::string& chunk)>;
+
+    // Writes `text`, then each chunk `more` gives until it returns false;
+    // then closes `to`, unless told to keep it open (a terminal, typed on
+    // later). A program that stops reading is not fed further.
+    Pump& feed(Descriptor& to, std::string text, MoreInput more = {}, bool keep_open = false);
+    // Appends what comes on `from` to `into` until it closes; then closes
+    // `from`.
+    Pump& collect(Descriptor& from, std::string& into);
+    // Stops once `ended` shows that the program has ended and what was
+    // ready to read has been read: wine hands a program's streams on to
+    // helper processes of its own, which keep them open after it has gone.
+    Pump& until_ended(Descriptor& ended);
+
+    // Until `done` holds, checked before each wait.
+    Pumped run(std::function<bool()> const& done = {});
+    // Whether everything it was given to write has been written.
+    [[nodiscard]] bool fed() const { return feeding_ == nullptr; }
+
+  private:
+    struct Collected {
+        Descriptor* from;
+        std::string* into;
+    };
+    bool next_chunk();
+    void stop_feeding();
+    void read_from(Collected& stream);
+    [[nodiscard]] bool all_closed() const;
+
+    Descriptor* feeding_ = nullptr;
+    std::string pending_;
+    std::size_t written_ = 0;
+    MoreInput more_;
+    bool keep_open_ = false;
+    std::vector<Collected> collected_;
+    Descriptor* ended_ = nullptr;
+};
+
+struct ProgramRun {
+    std::string output; // with StandardErrors::with_output, the errors too
+    std::string errors;
+    int exit_status = -1; // -1 when a signal ended the run
+    int signal = 0;
+    long peak_resident_kib = 0; // measured only when asked for
+};
+
+struct RunRequest : Launch {
+    std::string input;
+    // Called for more input once `input` is written, until it returns false.
+    Pump::MoreInput more_input;
+};
+
+// Feeds a started program `input` and what `more` gives, collects all it
+// writes, and waits for its end.
+ProgramRun finish_run(Program& program, std::string const& input, Pump::MoreInput const& more = {});
 
 ProgramRun run_grades(RunRequest const& request);
+
+// The usual run: `input` on a pipe, output and errors on pipes.
+ProgramRun run_grades_on(std::string const& input);
 
 // The executable under test: the one built beside the tests, or another
 // build of it named by the environment variable GRADES_EXECUTABLE.
 char const* grades_executable();
 
-// command with the emulator that runs the programs under test before it, if
-// they need one.
-std::vector<char const*> under_emulator(std::vector<char const*> command);
-
-// Replaces this process with command, started under that emulator.
-[[noreturn]] void exec_under_test(std::vector<char const*> command);
-
-// The command that runs program under peak_runner, reporting on descriptor 3.
-std::vector<char const*> measured_command(char const* program);
-
 // Whether the programs under test run under an emulator.
 bool emulated();
-
-// An in-memory file holding text, its offset at the start.
-int memory_file(std::string const& text);
-
-// The usual run: `input` on a pipe, output and errors on pipes.
-ProgramRun run_grades_on(std::string const& input);
 
 // A class as it would be typed: each grade on a line of its own.
 std::string grades_input(std::vector<std::string> const& grades);

@@ -2,6 +2,7 @@
 // The grades program as its users meet it: input on a pipe, output and errors
 // compared byte for byte, and the exit status.
 
+#include "example_class.hpp"
 #include "program_runner.hpp"
 
 #include <gtest/gtest.h>
@@ -34,27 +35,34 @@ constexpr auto case_name = [](auto const& info) { return info.param.name; };
 struct ClassRun {
     std::string name;
     std::vector<std::string> grades;
-    std::vector<std::string> averages;
-    std::string report;
+    std::string output;
 };
 
-std::string full_output(ClassRun const& run)
+// What a run writes for a class whose students' averages print as `averages`.
+std::string class_output(std::vector<std::string> const& averages, std::string const& report)
 {
     std::string output;
     for (int student = 0; student < 10; ++student)
-        output += student_output(student, run.averages[static_cast<std::size_t>(student)]);
-    return output + run.report;
+        output += student_output(student, averages[static_cast<std::size_t>(student)]);
+    return output + report;
 }
 
-std::vector<std::string> const EXAMPLE_CLASS = {"7",   "8", "5", "6",   "6",        "6",  "9.5",
-                                                "8.5", "4", "7", "6",   "5.999999", "10", "9",
-                                                "3.5", "5", "8", "7.5", "6.5",      "6"};
+// A run that went through: all that `expected` says on standard output,
+// nothing on standard error, status 0.
+void expect_completed(ProgramRun const& run, std::string const& expected)
+{
+    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.exit_status, 0);
+}
 
-std::string const EXAMPLE_OUTPUT = full_output({"example",
-                                                EXAMPLE_CLASS,
-                                                {"7.500000", "5.500000", "6.000000", "9.000000", "5.500000",
-                                                 "6.000000", "9.500000", "4.250000", "7.750000", "6.250000"},
-                                                "Aprovados=60.000004 , Reprovados=40.000000 \n"});
+// A run that failed: stopped with the output and the messages expected, status 1.
+void expect_stopped(ProgramRun const& run, std::string const& output, std::string const& errors)
+{
+    EXPECT_EQ(run.output, output);
+    EXPECT_EQ(run.errors, errors);
+    EXPECT_EQ(run.exit_status, 1);
+}
 
 // Nine students with the same pair of grades, and one more whose pair is under test.
 std::vector<std::string> class_with(std::string const& p1, std::string const& p2,
@@ -77,11 +85,7 @@ class CompleteRun : public testing::TestWithParam<ClassRun> {};
 
 TEST_P(CompleteRun, WritesEveryAverageAndTheReport)
 {
-    ClassRun const& expected = GetParam();
-    ProgramRun const run = run_grades_on(grades_input(expected.grades));
-    EXPECT_EQ(run.output, full_output(expected));
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.exit_status, 0);
+    expect_completed(run_grades_on(grades_input(GetParam().grades)), GetParam().output);
 }
 
 std::vector<std::string> grades_for_passes(int passes)
@@ -102,51 +106,53 @@ std::vector<std::string> averages_for_passes(int passes)
     return averages;
 }
 
+ClassRun class_run(std::string name, std::vector<std::string> grades,
+                   std::vector<std::string> const& averages, std::string const& report)
+{
+    return {std::move(name), std::move(grades), class_output(averages, report)};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Classes, CompleteRun,
-    testing::Values(ClassRun{"example_class",
-                             EXAMPLE_CLASS,
-                             {"7.500000", "5.500000", "6.000000", "9.000000", "5.500000", "6.000000",
-                              "9.500000", "4.250000", "7.750000", "6.250000"},
-                             "Aprovados=60.000004 , Reprovados=40.000000 \n"},
-                    ClassRun{"everyone_passes", grades_for_passes(10), averages_for_passes(10),
-                             "Aprovados=100.000000 , Reprovados=0.000000 \n"},
-                    ClassRun{"nobody_passes", grades_for_passes(0), averages_for_passes(0),
-                             "Aprovados=0.000000 , Reprovados=100.000000 \n"},
-                    ClassRun{"three_passes", grades_for_passes(3), averages_for_passes(3),
-                             "Aprovados=30.000002 , Reprovados=70.000000 \n"},
-                    ClassRun{"four_passes", grades_for_passes(4), averages_for_passes(4),
-                             "Aprovados=40.000000 , Reprovados=60.000004 \n"},
+    testing::Values(ClassRun{"example_class", example_class().grades, example_class().output},
+                    class_run("everyone_passes", grades_for_passes(10), averages_for_passes(10),
+                              "Aprovados=100.000000 , Reprovados=0.000000 \n"),
+                    class_run("nobody_passes", grades_for_passes(0), averages_for_passes(0),
+                              "Aprovados=0.000000 , Reprovados=100.000000 \n"),
+                    class_run("three_passes", grades_for_passes(3), averages_for_passes(3),
+                              "Aprovados=30.000002 , Reprovados=70.000000 \n"),
+                    class_run("four_passes", grades_for_passes(4), averages_for_passes(4),
+                              "Aprovados=40.000000 , Reprovados=60.000004 \n"),
                     // The sum of 5.9 and 6.1 in binary32 is exactly 12.
-                    ClassRun{"exactly_six_passes", class_with("5.9", "6.1"), averages_with("6.000000"),
-                             "Aprovados=10.000000 , Reprovados=90.000000 \n"},
-                    ClassRun{"five_and_seven_pass", class_with("5", "7"), averages_with("6.000000"),
-                             "Aprovados=10.000000 , Reprovados=90.000000 \n"},
+                    class_run("exactly_six_passes", class_with("5.9", "6.1"), averages_with("6.000000"),
+                              "Aprovados=10.000000 , Reprovados=90.000000 \n"),
+                    class_run("five_and_seven_pass", class_with("5", "7"), averages_with("6.000000"),
+                              "Aprovados=10.000000 , Reprovados=90.000000 \n"),
                     // Printed as 6.000000, but held just below 6.
-                    ClassRun{"just_below_six_fails", class_with("6", "5.999999"), averages_with("6.000000"),
-                             "Aprovados=0.000000 , Reprovados=100.000000 \n"},
+                    class_run("just_below_six_fails", class_with("6", "5.999999"), averages_with("6.000000"),
+                              "Aprovados=0.000000 , Reprovados=100.000000 \n"),
                     // 5.9999999 reads as exactly 6.
-                    ClassRun{"rounded_up_to_six_passes", class_with("6", "5.9999999"),
-                             averages_with("6.000000"), "Aprovados=10.000000 , Reprovados=90.000000 \n"},
-                    ClassRun{"out_of_range_grades_are_kept", class_with("-1", "13"),
-                             averages_with("6.000000"), "Aprovados=10.000000 , Reprovados=90.000000 \n"},
+                    class_run("rounded_up_to_six_passes", class_with("6", "5.9999999"),
+                              averages_with("6.000000"), "Aprovados=10.000000 , Reprovados=90.000000 \n"),
+                    class_run("out_of_range_grades_are_kept", class_with("-1", "13"),
+                              averages_with("6.000000"), "Aprovados=10.000000 , Reprovados=90.000000 \n"),
                     // The sum overflows binary32 instead of staying finite in a wider register.
-                    ClassRun{"overflowing_sum_is_infinite", class_with("3e38", "3e38"), averages_with("inf"),
-                             "Aprovados=10.000000 , Reprovados=90.000000 \n"},
-                    ClassRun{"negative_infinity_fails", class_with("-3e38", "-3e38", "7"),
-                             averages_with("-inf", "7.000000"),
-                             "Aprovados=90.000000 , Reprovados=10.000000 \n"},
-                    ClassRun{"not_a_number_fails", class_with("1e39", "-1e39", "7"),
-                             averages_with("-nan", "7.000000"),
-                             "Aprovados=90.000000 , Reprovados=10.000000 \n"},
-                    ClassRun{"huge_average_in_full", class_with("3e38", "0"),
-                             averages_with("150000000274887787888901997140572635136.000000"),
-                             "Aprovados=10.000000 , Reprovados=90.000000 \n"},
-                    ClassRun{"tiny_average_keeps_its_sign", class_with("-1e-9", "0"),
-                             averages_with("-0.000000"), "Aprovados=0.000000 , Reprovados=100.000000 \n"},
+                    class_run("overflowing_sum_is_infinite", class_with("3e38", "3e38"), averages_with("inf"),
+                              "Aprovados=10.000000 , Reprovados=90.000000 \n"),
+                    class_run("negative_infinity_fails", class_with("-3e38", "-3e38", "7"),
+                              averages_with("-inf", "7.000000"),
+                              "Aprovados=90.000000 , Reprovados=10.000000 \n"),
+                    class_run("not_a_number_fails", class_with("1e39", "-1e39", "7"),
+                              averages_with("-nan", "7.000000"),
+                              "Aprovados=90.000000 , Reprovados=10.000000 \n"),
+                    class_run("huge_average_in_full", class_with("3e38", "0"),
+                              averages_with("150000000274887787888901997140572635136.000000"),
+                              "Aprovados=10.000000 , Reprovados=90.000000 \n"),
+                    class_run("tiny_average_keeps_its_sign", class_with("-1e-9", "0"),
+                              averages_with("-0.000000"), "Aprovados=0.000000 , Reprovados=100.000000 \n"),
                     // Exactly halfway between two six-decimal figures: ties go to the even one.
-                    ClassRun{"halfway_rounds_to_even", class_with("0.015625", "0"), averages_with("0.007812"),
-                             "Aprovados=0.000000 , Reprovados=100.000000 \n"}),
+                    class_run("halfway_rounds_to_even", class_with("0.015625", "0"),
+                              averages_with("0.007812"), "Aprovados=0.000000 , Reprovados=100.000000 \n")),
     case_name);
 
 // Reference arithmetic of the test's own build, where float operations are
@@ -220,37 +226,27 @@ class InputLayout : public testing::TestWithParam<LayoutCase> {};
 // However the grades are laid out, a pipe sees the same output.
 TEST_P(InputLayout, DoesNotChangeTheResults)
 {
-    ProgramRun const run = run_grades_on(GetParam().input);
-    EXPECT_EQ(run.output, EXAMPLE_OUTPUT);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.exit_status, 0);
-}
-
-std::string joined(std::string const& separator, std::string const& end = "")
-{
-    std::string input;
-    for (std::size_t index = 0; index < EXAMPLE_CLASS.size(); ++index)
-        input += (index == 0 ? "" : separator) + EXAMPLE_CLASS[index];
-    return input + end;
+    expect_completed(run_grades_on(GetParam().input), example_class().output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, InputLayout,
-    testing::Values(LayoutCase{"one_line", joined(" ", "\n")},
+    testing::Values(LayoutCase{"one_line", example_input(" ", "\n")},
                     LayoutCase{"pairs_on_a_line",
                                [] {
                                    std::string input;
                                    for (std::size_t i = 0; i < 20; i += 2)
-                                       input += EXAMPLE_CLASS[i] + " " + EXAMPLE_CLASS[i + 1] + "\n";
+                                       input += example_class().grades[i] + " " +
+                                                example_class().grades[i + 1] + "\n";
                                    return input;
                                }()},
-                    LayoutCase{"every_kind_of_white_space", "\n\n \t" + joined("\r\n\v\f \t", "\r\n")},
-                    LayoutCase{"no_final_line_break", joined("\n")},
+                    LayoutCase{"every_kind_of_white_space", "\n\n \t" + example_input("\r\n\v\f \t", "\r\n")},
+                    LayoutCase{"no_final_line_break", example_input("\n")},
                     // As editors on Windows save it: a byte-order mark and CR LF line ends.
-                    LayoutCase{"byte_order_mark_and_cr_lf", "\xef\xbb\xbf" + joined("\r\n", "\r\n")},
+                    LayoutCase{"byte_order_mark_and_cr_lf", "\xef\xbb\xbf" + example_input("\r\n", "\r\n")},
                     LayoutCase{"signs_and_exponents",
                                [] {
-                                   std::vector<std::string> grades = EXAMPLE_CLASS;
+                                   std::vector<std::string> grades = example_class().grades;
                                    grades[0] = "+7";
                                    grades[1] = "0.8E1";
                                    grades[2] = "005.";
@@ -258,10 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    return grades_input(grades);
                                }()},
                     // Whatever follows the twentieth grade is never looked at.
-                    LayoutCase{"junk_after_the_last_grade", joined("\n", "\nx,y 7,5 \x01\xff junk")},
+                    LayoutCase{"junk_after_the_last_grade", example_input("\n", "\nx,y 7,5 \x01\xff junk")},
                     LayoutCase{"a_long_valid_entry",
                                [] {
-                                   std::vector<std::string> grades = EXAMPLE_CLASS;
+                                   std::vector<std::string> grades = example_class().grades;
                                    grades[0] = std::string(4095, '0') + "7";
                                    return grades_input(grades);
                                }()}),
@@ -270,39 +266,44 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Arguments, AreIgnored)
 {
     RunRequest request;
-    request.input = grades_input(EXAMPLE_CLASS);
+    request.input = grades_input(example_class().grades);
     request.arguments = {"--help", "-x", "notas.txt"};
-    ProgramRun const run = run_grades(request);
-    EXPECT_EQ(run.output, EXAMPLE_OUTPUT);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.exit_status, 0);
+    expect_completed(run_grades(request), example_class().output);
 }
 
 struct FailureCase {
     std::string name;
     std::string input;
-    std::string output;
+    std::string output; // with StandardErrors::with_output, the errors too
     std::string errors;
+    StandardInput standard_input = StandardInput::pipe;
+    StandardOutput standard_output = StandardOutput::pipe;
+    StandardErrors standard_errors = StandardErrors::pipe;
 };
 
-class FailedRun : public testing::TestWithParam<FailureCase> {};
+class FailedRun : public testing::TestWithParam<FailureCase> {
+  protected:
+    static void expect_failure(FailureCase const& expected)
+    {
+        RunRequest request;
+        request.input = expected.input;
+        request.standard_input = expected.standard_input;
+        request.standard_output = expected.standard_output;
+        request.standard_errors = expected.standard_errors;
+        expect_stopped(run_grades(request), expected.output, expected.errors);
+    }
+};
 
 // A failure stops the run at once with a message and status 1, and no report.
 TEST_P(FailedRun, StopsWithAMessage)
 {
-    FailureCase const& expected = GetParam();
-    ProgramRun const run = run_grades_on(expected.input);
-    EXPECT_EQ(run.output, expected.output);
-    EXPECT_EQ(run.errors, expected.errors);
-    EXPECT_EQ(run.exit_status, 1);
+    expect_failure(GetParam());
 }
 
 // The input of the example class with entry `index` replaced by `entry`.
 std::string example_with(std::size_t index, std::string const& entry)
 {
-    std::vector<std::string> grades = EXAMPLE_CLASS;
-    grades[index] = entry;
-    return grades_input(grades);
+    return grades_input(example_grades_with(index, entry));
 }
 
 // The message for an invalid entry on `line` of a file or a pipe; `advice`
@@ -325,7 +326,7 @@ std::string const STUDENT_0_AND_P1_OF_1 = student_output(0, "7.500000") + prompt
 // The input of the example class with several entries replaced: {index, entry}.
 std::string example_with_entries(std::vector<std::pair<std::size_t, std::string>> const& replaced)
 {
-    std::vector<std::string> grades = EXAMPLE_CLASS;
+    std::vector<std::string> grades = example_class().grades;
     for (auto const& [index, entry] : replaced)
         grades[index] = entry;
     return grades_input(grades);
@@ -344,7 +345,7 @@ std::vector<FailureCase> failure_cases()
              invalid(16, 7, 2, "5,")},
         {"decimal_commas_throughout",
          [] {
-             std::vector<std::string> grades = EXAMPLE_CLASS;
+             std::vector<std::string> grades = example_class().grades;
              for (std::string& grade : grades)
                  std::replace(grade.begin(), grade.end(), '.', ',');
              return grades_input(grades);
@@ -441,35 +442,33 @@ std::vector<FailureCase> failure_cases()
         {"ends_at_a_second_grade", "7\n8\n5\n", STUDENT_0_AND_P1_OF_1 + prompt(1, 2), ended(1, 2)},
         {"nineteen_grades",
          [] {
-             std::vector<std::string> grades = EXAMPLE_CLASS;
+             std::vector<std::string> grades = example_class().grades;
              grades.pop_back();
              return grades_input(grades);
          }(),
          [] {
-             std::string output = EXAMPLE_OUTPUT.substr(0, EXAMPLE_OUTPUT.rfind(prompt(9, 1)));
+             std::string output =
+                 example_class().output.substr(0, example_class().output.rfind(prompt(9, 1)));
              return output + prompt(9, 1) + prompt(9, 2);
          }(),
          ended(9, 2)},
     };
 }
 
+// The example class with `entry` in place of student 1's p1, refused and
+// shown as `shown`.
+FailureCase refused_as(std::string name, std::string const& entry, std::string const& shown)
+{
+    return {std::move(name), example_with(2, entry), STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, shown)};
+}
+
 // How an invalid entry is shown: as typed where it is valid UTF-8 that
 // changes nothing on the screen, byte by byte as \xHH otherwise.
-struct ShownCase {
-    std::string name;
-    std::string entry;
-    std::string shown;
-};
-
-class ShownEntry : public testing::TestWithParam<ShownCase> {};
+class ShownEntry : public FailedRun {};
 
 TEST_P(ShownEntry, IsShownAsTypedUnlessItWouldChangeTheScreen)
 {
-    ShownCase const& expected = GetParam();
-    ProgramRun const run = run_grades_on(example_with(2, expected.entry));
-    EXPECT_EQ(run.output, STUDENT_0_AND_P1_OF_1);
-    EXPECT_EQ(run.errors, invalid(3, 1, 1, expected.shown));
-    EXPECT_EQ(run.exit_status, 1);
+    expect_failure(GetParam());
 }
 
 std::string repeated(std::string const& text, int count)
@@ -483,125 +482,111 @@ std::string repeated(std::string const& text, int count)
 INSTANTIATE_TEST_SUITE_P(
     Entries, ShownEntry,
     testing::Values(
-        ShownCase{"ascii_letters", "x", "x"}, ShownCase{"tilde_and_space_bounds", "!~", "!~"},
-        ShownCase{"backslash_and_quote", "\"7\\", "\\\"7\\\\"},
-        ShownCase{"escapes_that_tell_bytes_apart", std::string("\x01\x7f\xc3\xa9\"\\x00\0", 10),
-                  "\\x01\\x7f\xc3\xa9\\\"\\\\x00\\x00"},
-        ShownCase{"portuguese_as_typed", "nota\xc3\xa7\xc3\xa3o", "nota\xc3\xa7\xc3\xa3o"},
-        ShownCase{"emoji_as_typed", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
-        ShownCase{"c0_controls", std::string("\x01\x1f\0", 3), "\\x01\\x1f\\x00"},
-        ShownCase{"delete", "7\x7f", "7\\x7f"},
-        ShownCase{"c1_controls", "\xc2\x80\xc2\x85\xc2\x9f", "\\xc2\\x80\\xc2\\x85\\xc2\\x9f"},
-        ShownCase{"next_to_c1_controls", "\xc2\xa0\xc2\xa9", "\xc2\xa0\xc2\xa9"},
-        ShownCase{"soft_hyphen", "7\xc2\xad", "7\\xc2\\xad"},
-        ShownCase{"next_to_the_soft_hyphen", "\xc2\xac\xc2\xae", "\xc2\xac\xc2\xae"},
-        ShownCase{"zero_width_and_direction_marks", "\xe2\x80\x8b\xe2\x80\x8f",
-                  "\\xe2\\x80\\x8b\\xe2\\x80\\x8f"},
-        ShownCase{"next_to_zero_width_marks", "\xe2\x80\x8a\xe2\x80\x90", "\xe2\x80\x8a\xe2\x80\x90"},
-        ShownCase{"separators_and_embeddings", "\xe2\x80\xa8\xe2\x80\xae", "\\xe2\\x80\\xa8\\xe2\\x80\\xae"},
-        ShownCase{"next_to_separators", "\xe2\x80\xa7\xe2\x80\xaf", "\xe2\x80\xa7\xe2\x80\xaf"},
-        ShownCase{"invisible_operators", "\xe2\x81\xa0\xe2\x81\xaf", "\\xe2\\x81\\xa0\\xe2\\x81\\xaf"},
-        ShownCase{"next_to_invisible_operators", "\xe2\x81\x9f\xe2\x81\xb0", "\xe2\x81\x9f\xe2\x81\xb0"},
-        ShownCase{"byte_order_mark_inside", "7\xef\xbb\xbf", "7\\xef\\xbb\\xbf"},
-        ShownCase{"annotation_marks", "\xef\xbf\xb9\xef\xbf\xbb", "\\xef\\xbf\\xb9\\xef\\xbf\\xbb"},
-        ShownCase{"next_to_annotation_marks", "\xef\xbf\xb8\xef\xbf\xbc", "\xef\xbf\xb8\xef\xbf\xbc"},
-        ShownCase{"stray_bytes", "7\x80\xff", "7\\x80\\xff"},
-        ShownCase{"overlong_forms", "\xc0\xb7\xe0\x80\xb7\xf0\x80\x80\xb7",
-                  "\\xc0\\xb7\\xe0\\x80\\xb7\\xf0\\x80\\x80\\xb7"},
-        ShownCase{"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
-        ShownCase{"beyond_unicode", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
-        ShownCase{"sequence_cut_short",
-                  "\xc3"
-                  "7\xe2\x80",
-                  "\\xc3"
-                  "7\\xe2\\x80"},
+        refused_as("ascii_letters", "x", "x"), refused_as("tilde_and_space_bounds", "!~", "!~"),
+        refused_as("backslash_and_quote", "\"7\\", "\\\"7\\\\"),
+        refused_as("escapes_that_tell_bytes_apart", std::string("\x01\x7f\xc3\xa9\"\\x00\0", 10),
+                   "\\x01\\x7f\xc3\xa9\\\"\\\\x00\\x00"),
+        refused_as("portuguese_as_typed", "nota\xc3\xa7\xc3\xa3o", "nota\xc3\xa7\xc3\xa3o"),
+        refused_as("emoji_as_typed", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"),
+        refused_as("c0_controls", std::string("\x01\x1f\0", 3), "\\x01\\x1f\\x00"),
+        refused_as("delete", "7\x7f", "7\\x7f"),
+        refused_as("c1_controls", "\xc2\x80\xc2\x85\xc2\x9f", "\\xc2\\x80\\xc2\\x85\\xc2\\x9f"),
+        refused_as("next_to_c1_controls", "\xc2\xa0\xc2\xa9", "\xc2\xa0\xc2\xa9"),
+        refused_as("soft_hyphen", "7\xc2\xad", "7\\xc2\\xad"),
+        refused_as("next_to_the_soft_hyphen", "\xc2\xac\xc2\xae", "\xc2\xac\xc2\xae"),
+        refused_as("zero_width_and_direction_marks", "\xe2\x80\x8b\xe2\x80\x8f",
+                   "\\xe2\\x80\\x8b\\xe2\\x80\\x8f"),
+        refused_as("next_to_zero_width_marks", "\xe2\x80\x8a\xe2\x80\x90", "\xe2\x80\x8a\xe2\x80\x90"),
+        refused_as("separators_and_embeddings", "\xe2\x80\xa8\xe2\x80\xae", "\\xe2\\x80\\xa8\\xe2\\x80\\xae"),
+        refused_as("next_to_separators", "\xe2\x80\xa7\xe2\x80\xaf", "\xe2\x80\xa7\xe2\x80\xaf"),
+        refused_as("invisible_operators", "\xe2\x81\xa0\xe2\x81\xaf", "\\xe2\\x81\\xa0\\xe2\\x81\\xaf"),
+        refused_as("next_to_invisible_operators", "\xe2\x81\x9f\xe2\x81\xb0", "\xe2\x81\x9f\xe2\x81\xb0"),
+        refused_as("byte_order_mark_inside", "7\xef\xbb\xbf", "7\\xef\\xbb\\xbf"),
+        refused_as("annotation_marks", "\xef\xbf\xb9\xef\xbf\xbb", "\\xef\\xbf\\xb9\\xef\\xbf\\xbb"),
+        refused_as("next_to_annotation_marks", "\xef\xbf\xb8\xef\xbf\xbc", "\xef\xbf\xb8\xef\xbf\xbc"),
+        refused_as("stray_bytes", "7\x80\xff", "7\\x80\\xff"),
+        refused_as("overlong_forms", "\xc0\xb7\xe0\x80\xb7\xf0\x80\x80\xb7",
+                   "\\xc0\\xb7\\xe0\\x80\\xb7\\xf0\\x80\\x80\\xb7"),
+        refused_as("surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"),
+        refused_as("beyond_unicode", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"),
+        refused_as("sequence_cut_short",
+                   "\xc3"
+                   "7\xe2\x80",
+                   "\\xc3"
+                   "7\\xe2\\x80"),
         // The cut is at 40 characters, and never inside one.
-        ShownCase{"forty_characters_shown_whole", repeated("\xc3\xa7", 40), repeated("\xc3\xa7", 40)},
-        ShownCase{"longer_entries_cut_at_forty_characters", repeated("\xc3\xa7", 50),
-                  repeated("\xc3\xa7", 40) + "..."},
-        ShownCase{"forty_ascii_characters_shown_whole", std::string(39, '1') + "x",
-                  std::string(39, '1') + "x"},
-        ShownCase{"longer_ascii_entries_cut_at_forty", std::string(40, '1') + "x",
-                  std::string(40, '1') + "..."},
-        ShownCase{"a_cut_after_a_wide_character", std::string(39, 'a') + "\xe2\x82\xac\xe2\x82\xac",
-                  std::string(39, 'a') + "\xe2\x82\xac..."},
-        ShownCase{"escaped_characters_count_once", repeated("\xe2\x80\x8b", 41),
-                  repeated("\\xe2\\x80\\x8b", 40) + "..."},
-        ShownCase{"entry_over_4096_bytes", std::string(4096, '0') + "7", std::string(40, '0') + "..."}),
+        refused_as("forty_characters_shown_whole", repeated("\xc3\xa7", 40), repeated("\xc3\xa7", 40)),
+        refused_as("longer_entries_cut_at_forty_characters", repeated("\xc3\xa7", 50),
+                   repeated("\xc3\xa7", 40) + "..."),
+        refused_as("forty_ascii_characters_shown_whole", std::string(39, '1') + "x",
+                   std::string(39, '1') + "x"),
+        refused_as("longer_ascii_entries_cut_at_forty", std::string(40, '1') + "x",
+                   std::string(40, '1') + "..."),
+        refused_as("a_cut_after_a_wide_character", std::string(39, 'a') + "\xe2\x82\xac\xe2\x82\xac",
+                   std::string(39, 'a') + "\xe2\x82\xac..."),
+        refused_as("escaped_characters_count_once", repeated("\xe2\x80\x8b", 41),
+                   repeated("\\xe2\\x80\\x8b", 40) + "..."),
+        refused_as("entry_over_4096_bytes", std::string(4096, '0') + "7", std::string(40, '0') + "...")),
     case_name);
 
-// Entries that are not plain decimal numbers.
-struct RefusedCase {
-    std::string name;
-    std::string entry;
-};
-
-class RefusedEntry : public testing::TestWithParam<RefusedCase> {};
+// Entries that are not plain decimal numbers, shown as they are.
+class RefusedEntry : public FailedRun {};
 
 TEST_P(RefusedEntry, StopsTheRunFromAPipe)
 {
-    ProgramRun const run = run_grades_on(example_with(2, GetParam().entry));
-    EXPECT_EQ(run.output, STUDENT_0_AND_P1_OF_1);
-    EXPECT_EQ(run.errors, invalid(3, 1, 1, GetParam().entry));
-    EXPECT_EQ(run.exit_status, 1);
+    expect_failure(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(NotGrades, RefusedEntry,
-                         testing::Values(RefusedCase{"letter", "x"}, RefusedCase{"trailing_letter", "7x"},
-                                         RefusedCase{"lone_minus", "-"}, RefusedCase{"lone_plus", "+"},
-                                         RefusedCase{"lone_point", "."}, RefusedCase{"sign_and_point", "-."},
-                                         RefusedCase{"exponent_without_digits", "1e"},
-                                         RefusedCase{"exponent_sign_without_digits", "1e+"},
-                                         RefusedCase{"exponent_alone", "e5"}, RefusedCase{"infinity", "inf"},
-                                         RefusedCase{"not_a_number", "nan"},
-                                         RefusedCase{"hexadecimal", "0x10"},
-                                         RefusedCase{"two_points_together", "1..2"},
-                                         RefusedCase{"two_points", "1.2.3"}, RefusedCase{"two_signs", "++1"},
-                                         RefusedCase{"fractional_exponent", "1e5.5"}),
-                         case_name);
+FailureCase refused(std::string name, std::string const& entry)
+{
+    return refused_as(std::move(name), entry, entry);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NotGrades, RefusedEntry,
+    testing::Values(refused("letter", "x"), refused("trailing_letter", "7x"), refused("lone_minus", "-"),
+                    refused("lone_plus", "+"), refused("lone_point", "."), refused("sign_and_point", "-."),
+                    refused("exponent_without_digits", "1e"), refused("exponent_sign_without_digits", "1e+"),
+                    refused("exponent_alone", "e5"), refused("infinity", "inf"),
+                    refused("not_a_number", "nan"), refused("hexadecimal", "0x10"),
+                    refused("two_points_together", "1..2"), refused("two_points", "1.2.3"),
+                    refused("two_signs", "++1"), refused("fractional_exponent", "1e5.5")),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailedRun, testing::ValuesIn(failure_cases()), case_name);
 
-struct StreamFailureCase {
-    std::string name;
-    StandardInput standard_input;
-    StandardOutput standard_output;
-    std::string output;
-    std::string errors;
-};
+// The example class read with its streams redirected.
+FailureCase broken(std::string name, StandardInput standard_input, StandardOutput standard_output,
+                   std::string output, std::string errors)
+{
+    return {std::move(name),   grades_input(example_class().grades),
+            std::move(output), std::move(errors),
+            standard_input,    standard_output};
+}
 
-class BrokenStream : public testing::TestWithParam<StreamFailureCase> {};
+class BrokenStream : public FailedRun {};
 
 TEST_P(BrokenStream, IsReportedWithTheSystemsReason)
 {
-    StreamFailureCase const& expected = GetParam();
-    RunRequest request;
-    request.input = grades_input(EXAMPLE_CLASS);
-    request.standard_input = expected.standard_input;
-    request.standard_output = expected.standard_output;
-    ProgramRun const run = run_grades(request);
-    EXPECT_EQ(run.output, expected.output);
-    EXPECT_EQ(run.errors, expected.errors);
-    EXPECT_EQ(run.exit_status, 1);
+    expect_failure(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, BrokenStream,
-    testing::Values(StreamFailureCase{"output_on_a_full_disk", StandardInput::pipe,
-                                      StandardOutput::full_device, "",
-                                      "Erro ao escrever a saida: sem espaco no dispositivo\n"},
-                    StreamFailureCase{"output_closed", StandardInput::pipe, StandardOutput::closed, "",
-                                      "Erro ao escrever a saida: nao esta aberta\n"},
+    testing::Values(broken("output_on_a_full_disk", StandardInput::pipe, StandardOutput::full_device, "",
+                           "Erro ao escrever a saida: sem espaco no dispositivo\n"),
+                    broken("output_closed", StandardInput::pipe, StandardOutput::closed, "",
+                           "Erro ao escrever a saida: nao esta aberta\n"),
                     // The write that comes back short is continued, and the
                     // next one fails.
-                    StreamFailureCase{"output_file_over_the_size_limit", StandardInput::pipe,
-                                      StandardOutput::size_limited_file,
-                                      EXAMPLE_OUTPUT.substr(0, OUTPUT_SIZE_LIMIT),
-                                      "Erro ao escrever a saida: arquivo grande demais\n"},
-                    StreamFailureCase{"input_closed", StandardInput::closed, StandardOutput::pipe,
-                                      prompt(0, 1), "Erro ao ler a entrada: nao esta aberta\n"},
-                    StreamFailureCase{"input_is_a_directory", StandardInput::directory, StandardOutput::pipe,
-                                      prompt(0, 1), "Erro ao ler a entrada: e um diretorio\n"}),
+                    broken("output_file_over_the_size_limit", StandardInput::pipe,
+                           StandardOutput::size_limited_file,
+                           example_class().output.substr(0, OUTPUT_SIZE_LIMIT),
+                           "Erro ao escrever a saida: arquivo grande demais\n"),
+                    broken("input_closed", StandardInput::closed, StandardOutput::pipe, prompt(0, 1),
+                           "Erro ao ler a entrada: nao esta aberta\n"),
+                    broken("input_is_a_directory", StandardInput::directory, StandardOutput::pipe,
+                           prompt(0, 1), "Erro ao ler a entrada: e um diretorio\n")),
     case_name);
 
 // Like any Unix filter, the program ends through SIGPIPE when the reader of its
@@ -609,7 +594,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BrokenPipe, EndsTheRunThroughSigpipe)
 {
     RunRequest request;
-    request.input = grades_input(EXAMPLE_CLASS);
+    request.input = grades_input(example_class().grades);
     request.standard_output = StandardOutput::broken_pipe;
     ProgramRun const run = run_grades(request);
     EXPECT_EQ(run.signal, SIGPIPE);
@@ -619,7 +604,7 @@ TEST(BrokenPipe, EndsTheRunThroughSigpipe)
 TEST(BrokenPipe, IsReportedWhereSigpipeIsIgnored)
 {
     RunRequest request;
-    request.input = grades_input(EXAMPLE_CLASS);
+    request.input = grades_input(example_class().grades);
     request.standard_output = StandardOutput::broken_pipe;
     request.ignore_broken_pipe = true;
     ProgramRun const run = run_grades(request);
@@ -629,38 +614,31 @@ TEST(BrokenPipe, IsReportedWhereSigpipeIsIgnored)
 
 // Standard output and standard error in one pipe or one file, as after
 // 2>&1: a message that would follow a prompt starts a line of its own.
-struct SharedStreamCase {
-    std::string name;
-    StandardOutput standard_output;
-    std::string input;
-    std::string written;
-};
+FailureCase together(std::string name, StandardOutput standard_output, std::string input, std::string written)
+{
+    return {std::move(name),     std::move(input), std::move(written),         "",
+            StandardInput::pipe, standard_output,  StandardErrors::with_output};
+}
 
-class OutputAndErrorsTogether : public testing::TestWithParam<SharedStreamCase> {};
+class OutputAndErrorsTogether : public FailedRun {};
 
 TEST_P(OutputAndErrorsTogether, PutEachMessageOnALineOfItsOwn)
 {
-    SharedStreamCase const& expected = GetParam();
-    RunRequest request;
-    request.input = expected.input;
-    request.standard_output = expected.standard_output;
-    request.standard_errors = StandardErrors::with_output;
-    ProgramRun const run = run_grades(request);
-    EXPECT_EQ(run.output, expected.written);
-    EXPECT_EQ(run.exit_status, 1);
+    expect_failure(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Redirected, OutputAndErrorsTogether,
-    testing::Values(
-        SharedStreamCase{"typos_in_a_pipe", StandardOutput::pipe, example_with_entries({{1, "x"}, {4, "y"}}),
-                         prompt(0, 1) + prompt(0, 2) + "\n" + invalid(2, 0, 2, "x") + invalid(5, 2, 1, "y")},
-        SharedStreamCase{"early_end_in_a_pipe", StandardOutput::pipe, "7\n",
-                         prompt(0, 1) + prompt(0, 2) + "\n" + ended(0, 2)},
-        SharedStreamCase{"typo_in_a_file", StandardOutput::file, "x\n",
-                         prompt(0, 1) + "\n" + invalid(1, 0, 1, "x") + ended(0, 2)},
-        SharedStreamCase{"early_end_in_a_file", StandardOutput::file, "", prompt(0, 1) + "\n" + ended(0, 1)}),
-    case_name);
+INSTANTIATE_TEST_SUITE_P(Redirected, OutputAndErrorsTogether,
+                         testing::Values(together("typos_in_a_pipe", StandardOutput::pipe,
+                                                  example_with_entries({{1, "x"}, {4, "y"}}),
+                                                  prompt(0, 1) + prompt(0, 2) + "\n" + invalid(2, 0, 2, "x") +
+                                                      invalid(5, 2, 1, "y")),
+                                         together("early_end_in_a_pipe", StandardOutput::pipe, "7\n",
+                                                  prompt(0, 1) + prompt(0, 2) + "\n" + ended(0, 2)),
+                                         together("typo_in_a_file", StandardOutput::file, "x\n",
+                                                  prompt(0, 1) + "\n" + invalid(1, 0, 1, "x") + ended(0, 2)),
+                                         together("early_end_in_a_file", StandardOutput::file, "",
+                                                  prompt(0, 1) + "\n" + ended(0, 1))),
+                         case_name);
 
 // A file on standard input is left just past the twentieth grade, so that
 // the next program reading the same file starts where grades stopped.
@@ -670,31 +648,22 @@ class SeekableInput : public testing::Test {
     {
         RunRequest request;
         request.standard_input = StandardInput::file;
-        request.input_file = file_;
+        request.input_file = file_.get();
         return run_grades(request);
     }
 
-    void TearDown() override
-    {
-        if (file_ >= 0)
-            ::close(file_);
-    }
-
-    int file_ = -1;
+    Descriptor file_;
 };
 
 // { grades > /dev/null; grades; } < duas_turmas.txt
 TEST_F(SeekableInput, TwoClassesInOneFileTakeOneRunEach)
 {
-    file_ = memory_file(grades_input(EXAMPLE_CLASS) + grades_input(grades_for_passes(3)));
+    file_ = memory_file(grades_input(example_class().grades) + grades_input(grades_for_passes(3)));
     ProgramRun const first = run_on_file();
-    EXPECT_EQ(first.output, EXAMPLE_OUTPUT);
+    EXPECT_EQ(first.output, example_class().output);
     EXPECT_EQ(first.exit_status, 0);
-    ProgramRun const second = run_on_file();
-    EXPECT_EQ(second.output, full_output({"three", grades_for_passes(3), averages_for_passes(3),
-                                          "Aprovados=30.000002 , Reprovados=70.000000 \n"}));
-    EXPECT_EQ(second.errors, "");
-    EXPECT_EQ(second.exit_status, 0);
+    expect_completed(run_on_file(),
+                     class_output(averages_for_passes(3), "Aprovados=30.000002 , Reprovados=70.000000 \n"));
 }
 
 // { grades > a.txt && grades > b.txt; } < duas_turmas.txt: a message about
@@ -706,12 +675,12 @@ TEST_F(SeekableInput, SecondClassCountsLinesFromTheStartOfTheFile)
         std::vector<std::string> second_class = grades_for_passes(3);
         second_class[4] = "6,5";
         std::string text;
-        for (std::vector<std::string> const& grades : {EXAMPLE_CLASS, second_class})
+        for (std::vector<std::string> const& grades : {example_class().grades, second_class})
             for (std::string const& grade : grades)
                 text += grade + line_end;
         file_ = memory_file(text);
         ProgramRun const first = run_on_file();
-        EXPECT_EQ(first.output, EXAMPLE_OUTPUT);
+        EXPECT_EQ(first.output, example_class().output);
         EXPECT_EQ(first.exit_status, 0);
         ProgramRun const second = run_on_file();
         EXPECT_EQ(second.output,
@@ -719,8 +688,6 @@ TEST_F(SeekableInput, SecondClassCountsLinesFromTheStartOfTheFile)
         EXPECT_EQ(second.errors, invalid(25, 2, 1, "6,5", "Use ponto decimal: 6.5."))
             << "lines ended by " << testing::PrintToString(line_end);
         EXPECT_EQ(second.exit_status, 1);
-        ::close(file_);
-        file_ = -1;
     }
 }
 
@@ -728,34 +695,25 @@ TEST_F(SeekableInput, SecondClassCountsLinesFromTheStartOfTheFile)
 TEST_F(SeekableInput, LeavesWhatFollowsTheGradesUnread)
 {
     std::string const rest = "\r\n# turma B, 2026\n" + std::string(100'000, '.') + "\n";
-    file_ = memory_file(joined(" ") + rest);
+    file_ = memory_file(example_input(" ") + rest);
     ProgramRun const run = run_on_file();
-    EXPECT_EQ(run.output, EXAMPLE_OUTPUT);
+    EXPECT_EQ(run.output, example_class().output);
     EXPECT_EQ(run.exit_status, 0);
     std::string left(rest.size() + 1, '\0');
-    ASSERT_EQ(::read(file_, left.data(), left.size()), static_cast<ssize_t>(rest.size()));
+    ASSERT_EQ(::read(file_.get(), left.data(), left.size()), static_cast<ssize_t>(rest.size()));
     left.resize(rest.size());
     EXPECT_EQ(left, rest);
 }
 
-// Input on a descriptor someone made non-blocking, arriving only after the
-// program has started waiting: it waits as with a blocking one.
+// Input on a descriptor someone made non-blocking, written only once the
+// program has been seen waiting for it: it waits as with a blocking one.
 TEST(NonBlockingInput, IsWaitedFor)
 {
-    RunRequest request;
-    request.standard_input = StandardInput::nonblocking_pipe;
-    request.more_input = [sent = false](std::string& chunk) mutable {
-        if (sent)
-            return false;
-        ::usleep(50'000);
-        chunk = grades_input(EXAMPLE_CLASS);
-        sent = true;
-        return true;
-    };
-    ProgramRun const run = run_grades(request);
-    EXPECT_EQ(run.output, EXAMPLE_OUTPUT);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.exit_status, 0);
+    Launch launch;
+    launch.standard_input = StandardInput::nonblocking_pipe;
+    Program program(launch);
+    ASSERT_TRUE(program.waits_in_poll()) << "the program never waited for its input";
+    expect_completed(finish_run(program, grades_input(example_class().grades)), example_class().output);
 }
 
 } // namespace
