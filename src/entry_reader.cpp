@@ -364,15 +364,14 @@ inline void EntryReader::took_from_terminal(std::string_view bytes, bool echoed_
         at_line_start_ = true;
     }
     line_cut_short_ = reads_whole_lines_ && !is_line_end(bytes.back());
-    if (!echoed_before_prompt)
-        echoed(bytes);
+    echoed(bytes, echoed_before_prompt);
 }
 
 // The one place the screen learns what the terminal echoed.
-inline void EntryReader::echoed(std::string_view bytes)
+inline void EntryReader::echoed(std::string_view bytes, bool before_prompt)
 {
     if (echoes_ && screen_ != nullptr)
-        screen_->input_echoed(terminal_, bytes);
+        screen_->input_echoed(terminal_, bytes, before_prompt);
 }
 
 // The entry that stands for where reading stopped: the input's end, or the

@@ -125,7 +125,7 @@ class EntryReader {
     [[nodiscard]] bool read_more();
     [[nodiscard]] std::optional<bool> show_prompt();
     void took_from_terminal(std::string_view bytes, bool echoed_before_prompt);
-    void echoed(std::string_view bytes);
+    void echoed(std::string_view bytes, bool before_prompt = false);
     [[nodiscard]] Entry entry_for(EntryKind kind) const;
     [[nodiscard]] std::string_view buffered() const { return {input_.data() + begin_, end_ - begin_}; }
 

@@ -34,14 +34,14 @@ Cursor after_echo(os::InputTerminal const& terminal, char byte)
 
 } // namespace
 
-void Screen::echo_other_input(os::InputTerminal const& terminal, std::string_view bytes)
+void Screen::echo_other_input(os::InputTerminal const& terminal, std::string_view bytes, bool before_output)
 {
     // The last byte that moves the cursor decides where it stands.
     for (std::size_t index = bytes.size(); index-- > 0;) {
         Cursor const cursor = after_echo(terminal, bytes[index]);
         if (cursor != Cursor::unmoved) {
             echo_line_open_ = cursor == Cursor::behind_text;
-            echo_is_last_ = true;
+            echo_is_last_ = !before_output;
             return;
         }
     }

@@ -18,18 +18,19 @@ class Screen {
         echo_is_last_ = false;
     }
 
-    // The terminal echoed bytes that were typed, as its modes have it.
-    void input_echoed(os::InputTerminal const& terminal, std::string_view bytes)
+    // The terminal echoed bytes that were typed, as its modes have it:
+    // after what standard output showed last, or, typed ahead, before it.
+    void input_echoed(os::InputTerminal const& terminal, std::string_view bytes, bool before_output = false)
     {
         // Most often a line typed at a canonical terminal, whose Enter
         // leaves the cursor on a fresh line.
         if (!bytes.empty() && bytes.back() == '\n' && terminal.canonical &&
             (terminal.echoes || terminal.echoes_line_ends)) {
             echo_line_open_ = false;
-            echo_is_last_ = true;
+            echo_is_last_ = !before_output;
             return;
         }
-        echo_other_input(terminal, bytes);
+        echo_other_input(terminal, bytes, before_output);
     }
 
     void message_shown()
@@ -41,7 +42,7 @@ class Screen {
 
     // Whether the cursor stands behind text on its line, or at the start of
     // one that text stands on. When standard output goes elsewhere, only the
-    // echo and the messages reach the screen.
+    // echo and the messages reach the screen, whatever order they came in.
     [[nodiscard]] bool line_open(bool output_on_screen) const
     {
         return echo_is_last_ || !output_on_screen ? echo_line_open_ : output_line_open_;
@@ -54,7 +55,7 @@ class Screen {
     [[nodiscard]] bool output_line_open() const { return output_line_open_; }
 
   private:
-    void echo_other_input(os::InputTerminal const& terminal, std::string_view bytes);
+    void echo_other_input(os::InputTerminal const& terminal, std::string_view bytes, bool before_output);
 
     bool output_line_open_ = false;
     bool echo_line_open_ = false;

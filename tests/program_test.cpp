@@ -7,10 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
 #include <random>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <string>
 #include <unistd.h>
@@ -609,6 +616,66 @@ TEST(BrokenPipe, IsReportedWhereSigpipeIsIgnored)
     request.ignore_broken_pipe = true;
     ProgramRun const run = run_grades(request);
     EXPECT_EQ(run.errors, "Erro ao escrever a saida: o programa que lia a saida terminou\n");
+    EXPECT_EQ(run.exit_status, 1);
+}
+
+// The reader of the output goes away after the first prompt, and the whole
+// class comes on one line: the report's write is the one that fails, and
+// that is told once, with status 1.
+TEST(BrokenPipe, FailsTheLastWriteOnce)
+{
+    Launch launch;
+    launch.ignore_broken_pipe = true;
+    Program program(launch);
+    std::string first;
+    Pump().collect(program.output, first).run([&] { return first.size() >= prompt(0, 1).size(); });
+    EXPECT_EQ(first, prompt(0, 1));
+    program.output.reset();
+    std::string line;
+    for (std::string const& grade : example_class().grades)
+        line += grade + " ";
+    ProgramRun const run = finish_run(program, line + "\n");
+    EXPECT_EQ(run.errors, "Erro ao escrever a saida: o programa que lia a saida terminou\n");
+    EXPECT_EQ(run.exit_status, 1);
+}
+
+// A read that fails in the middle of an entry, on a connection reset after
+// it sent 7: the failure is told, not a grade made of what came before it,
+// nor the end of the input.
+TEST(ReadFailure, InTheMiddleOfAnEntryIsTold)
+{
+    Descriptor listener{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener.get(), 1), 0);
+    ASSERT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    Descriptor client{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    ASSERT_EQ(::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    Descriptor server{::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC)};
+    ASSERT_TRUE(server);
+
+    RunRequest request;
+    request.standard_input = StandardInput::file;
+    request.input_file = client.get();
+    Program program(request);
+    ASSERT_EQ(::write(server.get(), "7", 1), 1);
+    // Once the program has taken the 7, the connection is reset.
+    int waiting = 1;
+    for (int look = 0; look < 6000 && waiting > 0; ++look) {
+        ASSERT_EQ(::ioctl(client.get(), FIONREAD, &waiting), 0);
+        if (waiting > 0)
+            ::poll(nullptr, 0, 10);
+    }
+    ASSERT_EQ(waiting, 0) << "the program never read the 7";
+    linger const reset{1, 0};
+    ASSERT_EQ(::setsockopt(server.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    server.reset();
+    ProgramRun const run = finish_run(program, "");
+    EXPECT_EQ(run.output, prompt(0, 1));
+    EXPECT_EQ(run.errors, "Erro ao ler a entrada: " + std::string(std::strerror(ECONNRESET)) + "\n");
     EXPECT_EQ(run.exit_status, 1);
 }
 

@@ -69,6 +69,25 @@ INSTANTIATE_TEST_SUITE_P(
                     EchoCase{"utf8_text", RAW_PLAIN, "\xc3\xa7", true}),
     [](auto const& info) { return info.param.name; });
 
+// Typed ahead, an echo comes before the prompt written after it: on a
+// screen that shows the prompt the cursor stands behind that; where the
+// prompt went elsewhere, where the echo left it.
+TEST(Screen, PutsAnEchoTypedAheadBeforeThePrompt)
+{
+    Screen screen;
+    screen.output_shown(true);
+    screen.input_echoed(CANONICAL, "7", true);
+    EXPECT_TRUE(screen.line_open(true));
+    EXPECT_TRUE(screen.line_open(false));
+    screen.input_echoed(CANONICAL, "x\n", true);
+    EXPECT_TRUE(screen.line_open(true));
+    EXPECT_FALSE(screen.line_open(false));
+    EXPECT_FALSE(screen.echo_left_line_open());
+    screen.input_echoed(RAW_CARETS, "y\n", true);
+    EXPECT_TRUE(screen.line_open(false));
+    EXPECT_FALSE(screen.echo_left_line_open());
+}
+
 // A message shown ends its line, whatever was on the screen before it.
 TEST(Screen, StartsAfreshAfterAMessage)
 {

@@ -401,6 +401,24 @@ INSTANTIATE_TEST_SUITE_P(
                        prompt(0, 1) + "\nErro ao ler a entrada: e um diretorio\n"}),
     [](auto const& info) { return info.param.name; });
 
+// A pipe's entry that comes only once the prompt is on the screen: the
+// message about it still leaves the prompt's line first.
+TEST_F(TerminalSession, PutsAMessageAboutLatePipedInputOnALineOfItsOwn)
+{
+    Launch launch = at_terminal();
+    launch.standard_input = StandardInput::pipe;
+    start(launch);
+    expect_screen(prompt(0, 1));
+    Pump pump;
+    pump.feed(program_->input, "x\n");
+    ASSERT_EQ(pump.run([&] { return pump.fed(); }), Pumped::done);
+    EXPECT_EQ(
+        rest_of_screen(),
+        on_screen("\nNota invalida na linha 1 para o aluno 0 (p1): \"x\". Use um numero, como 7 ou 7.5.\n"
+                  "Entrada terminou antes da nota do aluno 0 (p2).\n"));
+    EXPECT_EQ(exit_status(), 1);
+}
+
 // Typed at the terminal with the results going to a file: the screen shows
 // only the echo, which already ended its line.
 TEST_F(TerminalSession, AddsNoEmptyLineWhenOutputGoesElsewhere)
@@ -435,6 +453,91 @@ TEST_F(TerminalSession, WritesPlainMessagesWhenErrorsGoElsewhere)
     EXPECT_EQ(read_stream(program_->errors),
               "Nota invalida para o aluno 0 (p2): \"x\". Digite um numero, como 7 ou 7.5.\n"
               "Entrada terminou antes da nota do aluno 0 (p2).\n");
+}
+
+// With the results going elsewhere, the screen holds only the echo and the
+// messages: each message starts where the echo or the message before it
+// left the cursor, on a line of its own and with no empty line above it.
+TEST_F(TerminalSession, PlacesMessagesByTheEchoWhenOutputGoesElsewhere)
+{
+    Launch launch = at_terminal();
+    launch.standard_output = StandardOutput::pipe;
+    start(launch);
+    // Ctrl-D after x hands it over without a line end: the message leaves
+    // the echo's line first.
+    type("x\x04");
+    expect_screen("x\nNota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\n");
+    std::string const prompts = prompt(0, 1) + prompt(0, 1);
+    EXPECT_EQ(read_stream(program_->output, prompts.size()), prompts);
+    // The second Ctrl-D, once the grade is asked for again, ends the input:
+    // that message follows the first directly.
+    type("\x04");
+    expect_screen("Entrada terminou antes da nota do aluno 0 (p1).\n");
+    EXPECT_EQ(exit_status(), 1);
+}
+
+// Typed at once, 7, Ctrl-D and x Enter: the echo of all of it comes before
+// the program reads any; the message about x stands under it, with no empty
+// line between, though the prompt for it went to a pipe.
+TEST_F(TerminalSession, PlacesAMessageUnderAnEchoTypedAhead)
+{
+    Launch launch = at_terminal();
+    launch.standard_output = StandardOutput::pipe;
+    start(launch);
+    EXPECT_EQ(read_stream(program_->output, prompt(0, 1).size()), prompt(0, 1));
+    type("7\x04x\n");
+    expect_screen("7x\nNota invalida para o aluno 0 (p2): \"x\". Digite um numero, como 7 ou 7.5.\n");
+}
+
+// Standard output's reader goes away while a typo waits in what was typed:
+// the write before the message fails, and that failure, not the typo, is
+// told, once.
+TEST_F(TerminalSession, TellsAFailedWriteBeforeAMessageOnce)
+{
+    Launch launch = at_terminal();
+    launch.standard_output = StandardOutput::pipe;
+    launch.ignore_broken_pipe = true;
+    start(launch);
+    EXPECT_EQ(read_stream(program_->output, prompt(0, 1).size()), prompt(0, 1));
+    program_->output.reset();
+    type("7 x\n");
+    std::string const screen = rest_of_screen();
+    EXPECT_EQ(screen, on_screen("7 x\nErro ao escrever a saida: o programa que lia a saida terminou\n"));
+    EXPECT_EQ(exit_status(), 1);
+}
+
+// Two hundred carriage returns typed at once at a raw terminal: each brings
+// the prompt back, more of them than the output buffer holds between two
+// waits for input; every one is written whole, and Ctrl-D then ends the run.
+TEST_F(TerminalSession, WritesPromptsPastAFullBuffer)
+{
+    Launch launch = at_terminal(raw_terminal_settings(0, OPOST | ONLCR));
+    launch.standard_output = StandardOutput::pipe;
+    start(launch);
+    EXPECT_EQ(read_stream(program_->output, prompt(0, 1).size()), prompt(0, 1));
+    type(std::string(200, '\r'));
+    std::string prompts;
+    for (int count = 0; count < 200; ++count)
+        prompts += prompt(0, 1);
+    EXPECT_EQ(read_stream(program_->output, prompts.size()), prompts);
+    type("\x04");
+    EXPECT_EQ(exit_status(), 1);
+    EXPECT_EQ(read_stream(program_->output), "");
+}
+
+// The same with standard output's reader gone: the buffer fills, the write
+// that empties it fails, and the run ends there, with one message.
+TEST_F(TerminalSession, EndsWhenAFullBufferCannotBeWritten)
+{
+    Launch launch = at_terminal(raw_terminal_settings(0, OPOST | ONLCR));
+    launch.standard_output = StandardOutput::pipe;
+    launch.ignore_broken_pipe = true;
+    start(launch);
+    EXPECT_EQ(read_stream(program_->output, prompt(0, 1).size()), prompt(0, 1));
+    program_->output.reset();
+    type(std::string(200, '\r'));
+    EXPECT_EQ(rest_of_screen(), on_screen("Erro ao escrever a saida: o programa que lia a saida terminou\n"));
+    EXPECT_EQ(exit_status(), 1);
 }
 
 // The reader of the output goes away with SIGPIPE ignored, and a burst of
