@@ -61,6 +61,9 @@ COPY_EXCLUDED_ANYWHERE = {"__pycache__"}
 # by a test that timed out can be found and ended.
 TOKEN_VARIABLE = "GRADES_MUTATION_RUN"
 
+# A test that takes this long on the unmutated build runs after the others.
+SLOW_TEST = 0.5
+
 
 # ---------------------------------------------------------------------------
 # Reading C++: tokens
@@ -1003,7 +1006,8 @@ def read_accepted(path):
 class Outcome:
     status: str  # "killed", "compiler", "timeout", "survived"
     killer: str = ""
-    seconds: float = 0.0
+    seconds: float = 0.0  # building and testing
+    build_seconds: float = 0.0
     detail: str = ""
 
 
@@ -1203,17 +1207,29 @@ class Worker:
         self.tree.mkdir(parents=True, exist_ok=True)
         excluded = {self.run.args.work_dir.resolve()}
         sync_tree(self.root, self.tree, excluded)
-        if not (self.build_dir / "CMakeCache.txt").exists():
-            self.command(["cmake", "--preset", self.run.args.preset, "-B", str(self.build_dir),
-                          "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"], "configure", cwd=self.tree)
+        # Ninja, where it is installed: it starts a rebuild sooner than make.
+        generator = "Ninja" if shutil.which("ninja") else None
+        cache = self.build_dir / "CMakeCache.txt"
+        if cache.exists() and generator and f"CMAKE_GENERATOR:INTERNAL={generator}\n" not in cache.read_text():
+            shutil.rmtree(self.build_dir)
+        if not cache.exists():
+            configure = ["cmake", "--preset", self.run.args.preset, "-B", str(self.build_dir),
+                         "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"]
+            self.command(configure + (["-G", generator] if generator else []), "configure", cwd=self.tree)
         self.command(["cmake", "--build", str(self.build_dir), "-j", str(self.build_jobs)], "build")
         listing = self.command(["ctest", "--test-dir", str(self.build_dir), "--show-only=json-v1"], "list tests")
         self.test_names = [test["name"] for test in json.loads(listing)["tests"]]
         if not self.test_names:
             raise RuntimeError("ctest finds no tests")
-        output = self.command(self.ctest_command(self.run.args.timeout or 300, stop=False), "test",
-                              env=self.test_environment())
+        tests = self.run.start(self.ctest_command(self.run.args.timeout or 300, stop=False),
+                               cwd=self.build_dir, env=self.test_environment())
+        output = self.run.finish(tests, 1800)
         end_marked_processes(self.token)
+        if output is None or tests.returncode != 0:
+            failed = [f"{name} ({status})" for name, status, _ in parse_ctest(output or "", self.test_names)
+                      if status != "Passed"]
+            raise RuntimeError(f"worker {self.index}: the tests fail without any mutant: "
+                               + (", ".join(failed) or (output or "ctest hung")[-4000:]))
         for name, status, seconds in parse_ctest(output, self.test_names):
             with self.run.lock:
                 self.run.durations[name] = max(seconds, self.run.durations.get(name, 0.0))
@@ -1264,14 +1280,28 @@ class Worker:
             self.mutated = None
 
     def order_tests(self, path):
-        """Writes ctest's cost data so that it starts the tests in our order:
-        it runs the costliest first."""
+        """Writes ctest's cost data so that it starts the likeliest killers
+        first, the slow tests last, and the cheap ones in between.
+
+        ctest starts the tests that failed last time first, then the others
+        by their cost, the highest first. It cannot read the cost of a test
+        whose name holds a space (GoogleTest's parameterised tests: "name  #
+        GetParam() = ..."); those get cost 0. So the likeliest killers are
+        listed as failed last time, and the slow tests get negative costs."""
         order = self.run.test_order(path, self.test_names)
-        count = len(order)
-        lines = [f"{name} 1 {count - rank}" for rank, name in enumerate(order)]
+        front = set(order[:max(4, 2 * self.test_jobs)])
+        durations = self.run.durations
+        lines = []
+        light = [n for n in order if n not in front and " " not in n and durations.get(n, 0) < SLOW_TEST]
+        slow = sorted((n for n in order if n not in front and " " not in n and n not in light),
+                      key=lambda n: durations.get(n, 0))
+        lines += [f"{name} 1 {len(light) - rank}" for rank, name in enumerate(light)]
+        lines += [f"{name} 1 {-1 - rank}" for rank, name in enumerate(slow)]
+        lines.append("---")
+        lines += [name for name in order if name in front]
         cost_file = self.build_dir / "Testing" / "Temporary" / "CTestCostData.txt"
         cost_file.parent.mkdir(parents=True, exist_ok=True)
-        cost_file.write_text("\n".join(lines) + "\n---\n")
+        cost_file.write_text("\n".join(lines) + "\n")
 
     def try_mutant(self, mutant, text):
         began = time.monotonic()
@@ -1282,6 +1312,7 @@ class Worker:
         if output is None or build.returncode != 0:
             error = next((line for line in (output or "").splitlines() if "error" in line), "")
             return Outcome("compiler", detail=error.strip(), seconds=time.monotonic() - began)
+        built = time.monotonic() - began
         self.order_tests(mutant.path)
         timeout = self.run.args.timeout
         tests = self.run.start(self.ctest_command(timeout), cwd=self.build_dir, env=self.test_environment())
@@ -1291,18 +1322,18 @@ class Worker:
         end_marked_processes(self.token)
         seconds = time.monotonic() - began
         if output is None:
-            return Outcome("timeout", killer="(ctest)", seconds=seconds)
+            return Outcome("timeout", killer="(ctest)", seconds=seconds, build_seconds=built)
         results = parse_ctest(output, self.test_names)
         failed = [(name, status) for name, status, _ in results if status != "Passed"]
         if tests.returncode == 0 and not failed:
-            return Outcome("survived", seconds=seconds)
+            return Outcome("survived", seconds=seconds, build_seconds=built)
         if not failed:
             raise RuntimeError(f"worker {self.index}: ctest failed with no failed test:\n{output[-4000:]}")
         noticed = [name for name, status in failed if status != "Timeout"]
         if noticed:
             self.run.record_kill(mutant.path, noticed[0])
-            return Outcome("killed", killer=noticed[0], seconds=seconds)
-        return Outcome("timeout", killer=failed[0][0], seconds=seconds)
+            return Outcome("killed", killer=noticed[0], seconds=seconds, build_seconds=built)
+        return Outcome("timeout", killer=failed[0][0], seconds=seconds, build_seconds=built)
 
 
 # ---------------------------------------------------------------------------
@@ -1315,7 +1346,11 @@ def default_jobs():
         cpus = len(os.sched_getaffinity(0))
     except AttributeError:
         pass
-    return cpus, max(1, cpus // 3)
+    return cpus, max(1, cpus // 2)
+
+
+def plural(count, noun):
+    return f"{count} {noun}" + ("" if count == 1 else "s")
 
 
 def duration(seconds):
@@ -1334,7 +1369,7 @@ def parse_arguments(argv):
     parser.add_argument("--sample", type=int, metavar="N", help="try only N mutants, picked at random")
     parser.add_argument("--seed", type=int, help="the seed of --sample (default: a new one, printed)")
     parser.add_argument("--jobs", type=int, metavar="N",
-                        help="worker copies that build and test at once (default: a third of the CPUs)")
+                        help="worker copies that build and test at once (default: half the CPUs)")
     parser.add_argument("--timeout", type=float, metavar="SECONDS",
                         help="limit on each test (default: four times the slowest test on the unmutated "
                              "build, at least 10 s)")
@@ -1384,7 +1419,7 @@ def main(argv=None):
     if args.list_only:
         for mutant in mutants:
             print(mutant.summary())
-        print(f"{len(mutants)} mutants in {len(paths)} files", file=sys.stderr)
+        print(f"{len(mutants)} mutants in {plural(len(paths), 'file')}", file=sys.stderr)
         return 0
 
     known = {m.identifier for m in mutants}
@@ -1404,6 +1439,7 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
     began = time.monotonic()
     cpus, jobs = default_jobs()
     jobs = min(args.jobs or jobs, max(1, len(chosen)))
+    # Tests mostly wait on the program they run, so even one CPU runs two.
     share = max(1, cpus // jobs)
     build_jobs, test_jobs = share, max(2, share)
     run = Run(args, uuid.uuid4().hex)
@@ -1411,7 +1447,7 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
     workers = [Worker(i, run, args.root, originals, build_jobs, test_jobs) for i in range(jobs)]
     args.work_dir.mkdir(parents=True, exist_ok=True)
     load_history(run, args.work_dir / "results.json")
-    print(f"mutate: {len(chosen)} of {len(mutants)} mutants in {len(paths)} files"
+    print(f"mutate: {len(chosen)} of {len(mutants)} mutants in {plural(len(paths), 'file')}"
           + (f" (--sample {len(chosen)} --seed {seed})" if seed is not None else "")
           + f"; {jobs} workers, each building with -j {build_jobs} and testing with -j {test_jobs}",
           flush=True)
@@ -1420,10 +1456,16 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
     queue_lock = threading.Lock()
     progress = Progress(len(chosen))
     skipped = []
+    prepared = threading.Semaphore(0)
+    go = threading.Event()
 
     def work(worker):
         try:
-            worker.prepare()
+            try:
+                worker.prepare()
+            finally:
+                prepared.release()
+            go.wait()
             while not run.stop.is_set():
                 with queue_lock:
                     if not queue:
@@ -1447,41 +1489,43 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
     try:
         for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             handlers[signum] = signal.signal(signum, raise_interrupted)
-        # The first worker alone finds the tests' durations, unhurried by the
-        # others' builds, and which files the build compiles.
-        first = workers[0]
-        first.prepare()
-        if args.timeout is None:
-            slowest = max(run.durations.values(), default=1.0)
-            args.timeout = max(10, math.ceil(4 * slowest))
-        compiled = first.compiled_files()
-        if compiled is not None:
-            for path in paths:
-                if path.endswith(".cpp") and path not in compiled:
-                    skipped.append(path)
-        if skipped:
-            with queue_lock:
-                queue[:] = [m for m in queue if m.path not in skipped]
-            progress.total = len(queue)
-        print(f"mutate: the unmutated build passes its {len(first.test_names)} tests; each test may take "
-              f"{args.timeout:g} s" + (f"; not built, so not mutated: {', '.join(skipped)}" if skipped else ""),
-              flush=True)
-        first.prepare = lambda: None
         for worker in workers:
             thread = threading.Thread(target=work, args=(worker,), daemon=True)
             threads.append(thread)
             thread.start()
-        while any(thread.is_alive() for thread in threads):
-            for thread in threads:
+        for _ in workers:
+            while not prepared.acquire(timeout=0.2):
+                pass
+        if run.errors:
+            raise run.errors[0]
+        if args.timeout is None:
+            slowest = max(run.durations.values(), default=1.0)
+            args.timeout = max(10, math.ceil(4 * slowest))
+        compiled = workers[0].compiled_files()
+        if compiled is not None:
+            skipped += [p for p in paths if p.endswith(".cpp") and p not in compiled]
+        if skipped:
+            queue[:] = [m for m in queue if m.path not in skipped]
+            chosen = [m for m in chosen if m.path not in skipped]
+            progress.total = len(queue)
+        print(f"mutate: the unmutated build passes its {len(workers[0].test_names)} tests "
+              f"({duration(time.monotonic() - began)} to prepare the workers); each test may take "
+              f"{args.timeout:g} s" + (f"; not built, so not mutated: {', '.join(skipped)}" if skipped else ""),
+              flush=True)
+        go.set()
+        for thread in threads:
+            while thread.is_alive():
                 thread.join(0.2)
     except (Interrupted, KeyboardInterrupt) as error:
         interrupted = error if isinstance(error, Interrupted) else Interrupted(signal.SIGINT)
     except BaseException as error:
-        run.errors.append(error)
+        if error not in run.errors:
+            run.errors.append(error)
     finally:
         for signum in handlers:
             signal.signal(signum, signal.SIG_IGN)
         run.end_everything()
+        go.set()
         for thread in threads:
             thread.join()
         for worker in workers:
@@ -1505,6 +1549,7 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
 
 def raise_interrupted(signum, frame):
     raise Interrupted(signum)
+
 
 
 class Progress:
@@ -1549,7 +1594,7 @@ def write_results(work_dir, tried, results, accepted):
         outcome = results[mutant.identifier]
         entries.append({"id": mutant.identifier, "file": mutant.path, "line": mutant.line,
                         "operator": mutant.operator, "status": outcome.status, "killer": outcome.killer,
-                        "seconds": round(outcome.seconds, 2)})
+                        "seconds": round(outcome.seconds, 2), "build_seconds": round(outcome.build_seconds, 2)})
         if outcome.status == "survived":
             listed = accepted.get(mutant.identifier)
             lines.append(f"# {mutant.path}:{mutant.line} {mutant.operator}")
