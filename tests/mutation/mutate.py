@@ -40,7 +40,7 @@ import sys
 import threading
 import time
 import uuid
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from pathlib import Path
 
 SCRIPT_DIR = Path(__file__).resolve().parent
@@ -208,7 +208,7 @@ def raw_string_end(text, i, line):
     open_paren = text.find("(", i)
     if open_paren < 0:
         raise LexError(f"line {line}: raw string without (")
-    delimiter = text[i + 1:open_paren]
+    delimiter = text[i + 1 : open_paren]
     close = text.find(")" + delimiter + '"', open_paren)
     if close < 0:
         raise LexError(f"line {line}: raw string never closed")
@@ -237,11 +237,31 @@ DECLARATION_STARTS = set(
     volatile wchar_t static_assert""".split()
 )
 # Keywords whose operand is a type or is never evaluated as written.
-UNMUTATED_GROUPS = {"static_assert", "alignas", "alignof", "decltype", "noexcept", "__attribute__",
-                    "typeid", "requires", "__declspec", "sizeof"}
+UNMUTATED_GROUPS = {
+    "static_assert",
+    "alignas",
+    "alignof",
+    "decltype",
+    "noexcept",
+    "__attribute__",
+    "typeid",
+    "requires",
+    "__declspec",
+    "sizeof",
+}
 OPERAND_KEYWORDS = {"this", "true", "false", "nullptr"}
-SPECIFIERS = {"inline", "static", "constexpr", "consteval", "constinit", "virtual", "explicit",
-              "friend", "extern", "thread_local"}
+SPECIFIERS = {
+    "inline",
+    "static",
+    "constexpr",
+    "consteval",
+    "constinit",
+    "virtual",
+    "explicit",
+    "friend",
+    "extern",
+    "thread_local",
+}
 
 RELATIONAL = {
     "<": ["<=", ">"],
@@ -277,7 +297,10 @@ ARITHMETIC = {
 }
 LOGICAL = {"&&": ["||"], "||": ["&&"]}
 COMPOUND_OR_STEP = {"+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "|=", "^=", "++", "--"}
-BINARY_OPERATORS = (set(RELATIONAL) | set(ARITHMETIC) | set(LOGICAL) | {"?", "=", ":"}) - {"++", "--"}
+BINARY_OPERATORS = (set(RELATIONAL) | set(ARITHMETIC) | set(LOGICAL) | {"?", "=", ":"}) - {
+    "++",
+    "--",
+}
 
 
 @dataclass
@@ -350,7 +373,11 @@ class SourceFile:
         before = self.text_at(open_index - 1)
         if not (self.tokens[open_index - 1].kind == "ident" if open_index > 0 else False):
             return None
-        if before in KEYWORDS and before not in ("template", "operator") and not before.endswith("_cast"):
+        if (
+            before in KEYWORDS
+            and before not in ("template", "operator")
+            and not before.endswith("_cast")
+        ):
             return None
         depth = 0
         parens = 0
@@ -445,7 +472,11 @@ class SourceFile:
                 index += 2
             elif text in ("using", "typedef", "static_assert", "friend"):
                 index = self.statement_end(index, end) + 1
-            elif text == "extern" and self.tokens[index + 1].kind == "string" and self.text_at(index + 2) == "{":
+            elif (
+                text == "extern"
+                and self.tokens[index + 1].kind == "string"
+                and self.text_at(index + 2) == "{"
+            ):
                 self.parse_declarations(index + 3, self.match[index + 2], context)
                 index = self.match[index + 2] + 1
             elif text == "enum":
@@ -494,7 +525,7 @@ class SourceFile:
                     after += 2
                 while after < end and self.text_at(after) != "(":
                     after += 1
-                name = "operator" + "".join(t.text for t in self.tokens[index + 1:after])
+                name = "operator" + "".join(t.text for t in self.tokens[index + 1 : after])
                 params = after
                 index = self.match[after] + 1
                 continue
@@ -528,7 +559,8 @@ class SourceFile:
                 previous = self.text_at(index - 1)
                 body = params is not None and (
                     after_arrow
-                    or previous in (")", "const", "override", "final", "noexcept", "mutable", "&", "&&")
+                    or previous
+                    in (")", "const", "override", "final", "noexcept", "mutable", "&", "&&")
                     or (in_initializers and previous in (")", "}"))
                 )
                 if body:
@@ -552,11 +584,15 @@ class SourceFile:
 
     def qualified_name(self, last):
         first = last
-        while self.text_at(first - 1) == "::" and first >= 2 and self.tokens[first - 2].kind == "ident":
+        while (
+            self.text_at(first - 1) == "::"
+            and first >= 2
+            and self.tokens[first - 2].kind == "ident"
+        ):
             first -= 2
         if self.text_at(first - 1) == "~":
             first -= 1
-        return first, "".join(t.text for t in self.tokens[first:last + 1])
+        return first, "".join(t.text for t in self.tokens[first : last + 1])
 
     def return_type(self, start, name_start):
         words = []
@@ -592,7 +628,7 @@ class SourceFile:
         first = self.tokens[open_index + 1]
         for value in values:
             statement = f"return{value};"
-            body_start = self.text[first.start:first.start + len(statement)]
+            body_start = self.text[first.start : first.start + len(statement)]
             if body_start == statement:
                 continue
             edit = (self.tokens[open_index].end, self.tokens[open_index].end, f" {statement}")
@@ -606,7 +642,11 @@ class SourceFile:
         token = self.tokens[index]
         text = token.text
         if text == "{":
-            self.parse_block(index + 1, self.match[index], context, "block")
+            # The body of a switch or a loop is of its kind; a block in a
+            # block is a block.
+            self.parse_block(
+                index + 1, self.match[index], context, "block" if in_block else block_kind
+            )
             return self.match[index] + 1
         if text == ";":
             return index + 1
@@ -628,7 +668,9 @@ class SourceFile:
         if text == "for" and self.text_at(index + 1) == "(":
             close = self.match[index + 1]
             self.scan_expression(index + 2, close, context)
-            semicolons = [i for i in self.top_level(index + 2, close) if self.tokens[i].text == ";"]
+            semicolons = [
+                i for i in self.top_level(index + 2, close) if self.tokens[i].text == ";"
+            ]
             if len(semicolons) == 2 and semicolons[1] > semicolons[0] + 1:
                 self.negation_site(semicolons[0] + 1, semicolons[1])
             return self.parse_statement(close + 1, end, context, False, "loop")
@@ -702,14 +744,22 @@ class SourceFile:
             break
         while self.text_at(index) in ("const", "volatile", "*", "&", "&&"):
             index += 1
-        return (index < end and self.tokens[index].kind == "ident" and self.tokens[index].text not in KEYWORDS
-                and self.text_at(index + 1) in ("=", ";", "{", "(", "[", ",", ":"))
+        return (
+            index < end
+            and self.tokens[index].kind == "ident"
+            and self.tokens[index].text not in KEYWORDS
+            and self.text_at(index + 1) in ("=", ";", "{", "(", "[", ",", ":")
+        )
 
     def scan_expression(self, index, end, context):
         """Finds the lambdas in an expression and reads their bodies."""
         while index < end:
             text = self.tokens[index].text
-            if text == "[" and not self.is_operand_end(index - 1) and self.text_at(index + 1) != "[":
+            if (
+                text == "["
+                and not self.is_operand_end(index - 1)
+                and self.text_at(index + 1) != "["
+            ):
                 after = self.match[index] + 1
                 if self.text_at(after) == "(":
                     after = self.match[after] + 1
@@ -751,7 +801,9 @@ class SourceFile:
     def deletion_site(self, first, semicolon, in_block):
         start = self.tokens[first].start
         finish = self.tokens[semicolon].end
-        self.sites.append(Site("delete-statement", first, [(start, finish, "" if in_block else "{}")], "deleted"))
+        self.sites.append(
+            Site("delete-statement", first, [(start, finish, "" if in_block else "{}")], "deleted")
+        )
 
     # -- token-level sites ---------------------------------------------------
 
@@ -770,12 +822,31 @@ class SourceFile:
                 for other in ARITHMETIC[text]:
                     self.replace_site("arithmetic", index, other)
             elif self.is_binary(index):
-                for table, operator in ((RELATIONAL, "relational"), (ARITHMETIC, "arithmetic"),
-                                        (LOGICAL, "logical")):
+                for table, operator in (
+                    (RELATIONAL, "relational"),
+                    (ARITHMETIC, "arithmetic"),
+                    (LOGICAL, "logical"),
+                ):
                     for other in table.get(text, []):
                         self.replace_site(operator, index, other)
-            elif text in ("-", "~", "!") and not self.is_operand_end(index - 1) and not token.space_after:
+            elif (
+                text in ("-", "~", "!")
+                and not self.is_operand_end(index - 1)
+                and not token.space_after
+            ):
+                if text == "~" and self.is_destructor(index):
+                    continue
                 self.replace_site("logical" if text == "!" else "arithmetic", index, "")
+
+    def is_destructor(self, index):
+        """Whether the ~ at index names a destructor: ~Name( outside any
+        function body."""
+        return (
+            not self.context[index]
+            and index + 2 < self.count
+            and self.tokens[index + 1].kind == "ident"
+            and self.text_at(index + 2) == "("
+        )
 
     def is_binary(self, index):
         """An operator between two operands, spaced as clang-format spaces
@@ -785,7 +856,9 @@ class SourceFile:
 
     def replace_site(self, operator, index, replacement):
         token = self.tokens[index]
-        self.sites.append(Site(operator, index, [(token.start, token.end, replacement)], replacement))
+        self.sites.append(
+            Site(operator, index, [(token.start, token.end, replacement)], replacement)
+        )
 
     def constant_sites(self, index):
         for replacement in moved_by_one(self.tokens[index].text):
@@ -801,7 +874,7 @@ def moved_by_one(literal):
     if (is_hex and "p" in lower) or (not is_hex and any(c in lower for c in ".ef")):
         suffix_match = re.search(r"[fFlL]$", plain)
         suffix = suffix_match.group() if suffix_match else ""
-        body = plain[:len(plain) - len(suffix)]
+        body = plain[: len(plain) - len(suffix)]
         try:
             value = float.fromhex(body) if is_hex else float(body)
         except ValueError:
@@ -823,7 +896,7 @@ def moved_by_one(literal):
             results.append(f"({written})" if moved < 0 else written)
         return results
     suffix = re.search(r"[uUlLzZ]*$", plain).group()
-    digits = plain[:len(plain) - len(suffix)]
+    digits = plain[: len(plain) - len(suffix)]
     if is_hex:
         value = int(digits, 16)
     elif lower.startswith("0b"):
@@ -872,7 +945,9 @@ class Mutant:
     def summary(self):
         before = " ".join(self.original.split())
         after = " ".join(self.mutated.split())
-        return f"{self.identifier}  {self.path}:{self.line}  {self.operator}: {before}  =>  {after}"
+        return (
+            f"{self.identifier}  {self.path}:{self.line}  {self.operator}: {before}  =>  {after}"
+        )
 
     def diff(self, indent="    "):
         lines = [f"{indent}- {line}" for line in self.original.split("\n")]
@@ -887,7 +962,7 @@ def normalized(text):
 def apply_edits(segment, offset, edits):
     """segment, which starts at offset in its file, with the edits made."""
     for start, end, replacement in sorted(edits, reverse=True):
-        segment = segment[:start - offset] + replacement + segment[end - offset:]
+        segment = segment[: start - offset] + replacement + segment[end - offset :]
     return segment
 
 
@@ -914,7 +989,7 @@ def mutants_of(path, text):
         region = text[start:finish]
         changed = apply_edits(region, start, site.edits)
         line = text.count("\n", 0, first) + 1
-        line_text = text[line_starts[line - 1]:line_span(first, first)[1]]
+        line_text = text[line_starts[line - 1] : line_span(first, first)[1]]
         context = source.context[site.token_index]
         drafts.append((site, line, normalized(line_text), context, region, changed, first, last))
 
@@ -933,7 +1008,9 @@ def mutants_of(path, text):
         key = (path, context, line_text, str(rank), site.operator, before, after)
         occurrence = seen.get(key, 0)
         seen[key] = occurrence + 1
-        digest = hashlib.sha1("\x1f".join(key + (str(occurrence),)).encode("utf-8", "surrogateescape"))
+        digest = hashlib.sha1(
+            "\x1f".join(key + (str(occurrence),)).encode("utf-8", "surrogateescape")
+        )
         identifier = f"{path}:{digest.hexdigest()[:10]}"
         mutants.append(Mutant(identifier, path, line, site.operator, site.edits, region, changed))
     mutants.sort(key=lambda m: (min(e[0] for e in m.edits), m.operator, m.identifier))
@@ -948,7 +1025,11 @@ def source_files(root, selected):
         for p in source_dir.rglob("*")
         if p.is_file() and p.suffix in SOURCE_SUFFIXES
     )
-    reachable = [p for p in everything if not any(fnmatch.fnmatch(Path(p).name, u) for u in UNREACHABLE_FILES)]
+    reachable = [
+        p
+        for p in everything
+        if not any(fnmatch.fnmatch(Path(p).name, u) for u in UNREACHABLE_FILES)
+    ]
     if not selected:
         return reachable
     chosen = []
@@ -956,9 +1037,17 @@ def source_files(root, selected):
         pattern = Path(pattern).as_posix()
         if (root / pattern).is_file() and not pattern.startswith("src/"):
             pattern = (root / pattern).resolve().relative_to(root.resolve()).as_posix()
-        hits = [p for p in reachable if fnmatch.fnmatch(p, pattern) or fnmatch.fnmatch(p, "src/" + pattern)]
+        hits = [
+            p
+            for p in reachable
+            if fnmatch.fnmatch(p, pattern) or fnmatch.fnmatch(p, "src/" + pattern)
+        ]
         if not hits:
-            unreachable = [p for p in everything if fnmatch.fnmatch(p, pattern) or fnmatch.fnmatch(p, "src/" + pattern)]
+            unreachable = [
+                p
+                for p in everything
+                if fnmatch.fnmatch(p, pattern) or fnmatch.fnmatch(p, "src/" + pattern)
+            ]
             if unreachable:
                 raise UsageError(f"{pattern}: no test on Linux can reach it")
             raise UsageError(f"{pattern}: no such file of src/")
@@ -1028,7 +1117,8 @@ def sync_tree(source, copy, excluded):
     for directory, dirnames, filenames in os.walk(source):
         relative = Path(directory).relative_to(source)
         dirnames[:] = sorted(
-            d for d in dirnames
+            d
+            for d in dirnames
             if d not in COPY_EXCLUDED_ANYWHERE
             and not (relative == Path(".") and d in COPY_EXCLUDED_TOP)
             and (Path(directory) / d).resolve() not in excluded
@@ -1070,9 +1160,11 @@ def write_fresh(path, content):
     os.replace(temporary, path)
 
 
-TEST_STATUS_RE = re.compile(r"^\s*\d+/\d+ Test\s+#(\d+): (.*?) \.*\s*(\*\*\*)?(Passed|Failed|Timeout|"
-                            r"Exception: .*?|Not Run|Subprocess aborted|Child aborted|"
-                            r"SEGFAULT|BAD_COMMAND|ILLEGAL|INTERRUPT|NUMERICAL|OTHER_FAULT|\S+)\s+([\d.]+) sec\s*$")
+TEST_STATUS_RE = re.compile(
+    r"^\s*\d+/\d+ Test\s+#(\d+): (.*?) \.*\s*(\*\*\*)?(Passed|Failed|Timeout|"
+    r"Exception: .*?|Not Run|Subprocess aborted|Child aborted|"
+    r"SEGFAULT|BAD_COMMAND|ILLEGAL|INTERRUPT|NUMERICAL|OTHER_FAULT|\S+)\s+([\d.]+) sec\s*$"
+)
 
 
 def parse_ctest(output, names):
@@ -1113,18 +1205,29 @@ class Run:
         """The tests, the likeliest to notice a mutant of path first, and the
         cheap before the slow."""
         with self.lock:
+
             def score(name):
-                kills = self.kills.get((path, name), 0) + 0.1 * self.kills_total.get(name, 0) + 0.01
+                kills = (
+                    self.kills.get((path, name), 0) + 0.1 * self.kills_total.get(name, 0) + 0.01
+                )
                 return kills / (self.durations.get(name, 0.1) + 0.05)
+
             return sorted(names, key=lambda name: -score(name))
 
     def start(self, command, **options):
         with self.lock:
             if self.stop.is_set():
                 raise Stopped()
-            process = subprocess.Popen(command, start_new_session=True, stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                       errors="replace", **options)
+            process = subprocess.Popen(
+                command,
+                start_new_session=True,
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.PIPE,
+                stderr=subprocess.STDOUT,
+                text=True,
+                errors="replace",
+                **options,
+            )
             self.processes.add(process)
         return process
 
@@ -1210,26 +1313,50 @@ class Worker:
         # Ninja, where it is installed: it starts a rebuild sooner than make.
         generator = "Ninja" if shutil.which("ninja") else None
         cache = self.build_dir / "CMakeCache.txt"
-        if cache.exists() and generator and f"CMAKE_GENERATOR:INTERNAL={generator}\n" not in cache.read_text():
+        if (
+            cache.exists()
+            and generator
+            and f"CMAKE_GENERATOR:INTERNAL={generator}\n" not in cache.read_text()
+        ):
             shutil.rmtree(self.build_dir)
         if not cache.exists():
-            configure = ["cmake", "--preset", self.run.args.preset, "-B", str(self.build_dir),
-                         "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"]
-            self.command(configure + (["-G", generator] if generator else []), "configure", cwd=self.tree)
-        self.command(["cmake", "--build", str(self.build_dir), "-j", str(self.build_jobs)], "build")
-        listing = self.command(["ctest", "--test-dir", str(self.build_dir), "--show-only=json-v1"], "list tests")
+            configure = [
+                "cmake",
+                "--preset",
+                self.run.args.preset,
+                "-B",
+                str(self.build_dir),
+                "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON",
+            ]
+            self.command(
+                configure + (["-G", generator] if generator else []), "configure", cwd=self.tree
+            )
+        self.command(
+            ["cmake", "--build", str(self.build_dir), "-j", str(self.build_jobs)], "build"
+        )
+        listing = self.command(
+            ["ctest", "--test-dir", str(self.build_dir), "--show-only=json-v1"], "list tests"
+        )
         self.test_names = [test["name"] for test in json.loads(listing)["tests"]]
         if not self.test_names:
             raise RuntimeError("ctest finds no tests")
-        tests = self.run.start(self.ctest_command(self.run.args.timeout or 300, stop=False),
-                               cwd=self.build_dir, env=self.test_environment())
+        tests = self.run.start(
+            self.ctest_command(self.run.args.timeout or 300, stop=False),
+            cwd=self.build_dir,
+            env=self.test_environment(),
+        )
         output = self.run.finish(tests, 1800)
         end_marked_processes(self.token)
         if output is None or tests.returncode != 0:
-            failed = [f"{name} ({status})" for name, status, _ in parse_ctest(output or "", self.test_names)
-                      if status != "Passed"]
-            raise RuntimeError(f"worker {self.index}: the tests fail without any mutant: "
-                               + (", ".join(failed) or (output or "ctest hung")[-4000:]))
+            failed = [
+                f"{name} ({status})"
+                for name, status, _ in parse_ctest(output or "", self.test_names)
+                if status != "Passed"
+            ]
+            raise RuntimeError(
+                f"worker {self.index}: the tests fail without any mutant: "
+                + (", ".join(failed) or (output or "ctest hung")[-4000:])
+            )
         for name, status, seconds in parse_ctest(output, self.test_names):
             with self.run.lock:
                 self.run.durations[name] = max(seconds, self.run.durations.get(name, 0.0))
@@ -1252,8 +1379,10 @@ class Worker:
         process = self.run.start(command, **options)
         output = self.run.finish(process, 1800)
         if output is None or process.returncode != 0:
-            raise RuntimeError(f"worker {self.index}: {what} failed ({' '.join(command)}):\n"
-                               f"{(output or 'timed out')[-4000:]}")
+            raise RuntimeError(
+                f"worker {self.index}: {what} failed ({' '.join(command)}):\n"
+                f"{(output or 'timed out')[-4000:]}"
+            )
         return output
 
     def test_environment(self):
@@ -1262,8 +1391,16 @@ class Worker:
         return environment
 
     def ctest_command(self, timeout, stop=True):
-        command = ["ctest", "--test-dir", str(self.build_dir), "-j", str(self.test_jobs),
-                   "--timeout", str(timeout), "--no-tests=error"]
+        command = [
+            "ctest",
+            "--test-dir",
+            str(self.build_dir),
+            "-j",
+            str(self.test_jobs),
+            "--timeout",
+            str(timeout),
+            "--no-tests=error",
+        ]
         if stop:
             command.append("--stop-on-failure")
         return command
@@ -1289,12 +1426,16 @@ class Worker:
         GetParam() = ..."); those get cost 0. So the likeliest killers are
         listed as failed last time, and the slow tests get negative costs."""
         order = self.run.test_order(path, self.test_names)
-        front = set(order[:max(4, 2 * self.test_jobs)])
+        front = set(order[: max(4, 2 * self.test_jobs)])
         durations = self.run.durations
         lines = []
-        light = [n for n in order if n not in front and " " not in n and durations.get(n, 0) < SLOW_TEST]
-        slow = sorted((n for n in order if n not in front and " " not in n and n not in light),
-                      key=lambda n: durations.get(n, 0))
+        light = [
+            n for n in order if n not in front and " " not in n and durations.get(n, 0) < SLOW_TEST
+        ]
+        slow = sorted(
+            (n for n in order if n not in front and " " not in n and n not in light),
+            key=lambda n: durations.get(n, 0),
+        )
         lines += [f"{name} 1 {len(light) - rank}" for rank, name in enumerate(light)]
         lines += [f"{name} 1 {-1 - rank}" for rank, name in enumerate(slow)]
         lines.append("---")
@@ -1306,8 +1447,10 @@ class Worker:
     def try_mutant(self, mutant, text):
         began = time.monotonic()
         self.place(mutant.path, mutant.apply(text).encode("utf-8", "surrogateescape"))
-        build = self.run.start(["cmake", "--build", str(self.build_dir), "-j", str(self.build_jobs)],
-                               cwd=self.build_dir)
+        build = self.run.start(
+            ["cmake", "--build", str(self.build_dir), "-j", str(self.build_jobs)],
+            cwd=self.build_dir,
+        )
         output = self.run.finish(build, 1800)
         if output is None or build.returncode != 0:
             error = next((line for line in (output or "").splitlines() if "error" in line), "")
@@ -1315,7 +1458,9 @@ class Worker:
         built = time.monotonic() - began
         self.order_tests(mutant.path)
         timeout = self.run.args.timeout
-        tests = self.run.start(self.ctest_command(timeout), cwd=self.build_dir, env=self.test_environment())
+        tests = self.run.start(
+            self.ctest_command(timeout), cwd=self.build_dir, env=self.test_environment()
+        )
         # Each test has its own limit; this one only guards against ctest
         # itself hanging.
         output = self.run.finish(tests, timeout * 3 + 120)
@@ -1328,7 +1473,9 @@ class Worker:
         if tests.returncode == 0 and not failed:
             return Outcome("survived", seconds=seconds, build_seconds=built)
         if not failed:
-            raise RuntimeError(f"worker {self.index}: ctest failed with no failed test:\n{output[-4000:]}")
+            raise RuntimeError(
+                f"worker {self.index}: ctest failed with no failed test:\n{output[-4000:]}"
+            )
         noticed = [name for name, status in failed if status != "Timeout"]
         if noticed:
             self.run.record_kill(mutant.path, noticed[0])
@@ -1363,24 +1510,56 @@ def duration(seconds):
 
 def parse_arguments(argv):
     parser = argparse.ArgumentParser(
-        description="Mutation testing of src/: builds each mutant and runs the ctest suite on it.")
-    parser.add_argument("--files", nargs="+", metavar="FILE",
-                        help="mutate only these files of src/ (paths or patterns, e.g. src/main.cpp 'src/entry_*')")
-    parser.add_argument("--sample", type=int, metavar="N", help="try only N mutants, picked at random")
-    parser.add_argument("--seed", type=int, help="the seed of --sample (default: a new one, printed)")
-    parser.add_argument("--jobs", type=int, metavar="N",
-                        help="worker copies that build and test at once (default: half the CPUs)")
-    parser.add_argument("--timeout", type=float, metavar="SECONDS",
-                        help="limit on each test (default: four times the slowest test on the unmutated "
-                             "build, at least 10 s)")
+        description="Mutation testing of src/: builds each mutant and runs the ctest suite on it."
+    )
+    parser.add_argument(
+        "--files",
+        nargs="+",
+        metavar="FILE",
+        help="mutate only these files of src/: paths or patterns, as src/main.cpp 'src/entry_*'",
+    )
+    parser.add_argument(
+        "--sample", type=int, metavar="N", help="try only N mutants, picked at random"
+    )
+    parser.add_argument(
+        "--seed", type=int, help="the seed of --sample (default: a new one, printed)"
+    )
+    parser.add_argument(
+        "--jobs",
+        type=int,
+        metavar="N",
+        help="worker copies that build and test at once (default: half the CPUs)",
+    )
+    parser.add_argument(
+        "--timeout",
+        type=float,
+        metavar="SECONDS",
+        help="limit on each test (default: four times the slowest test on the unmutated "
+        "build, at least 10 s)",
+    )
     parser.add_argument("--list-only", action="store_true", help="print the mutants and stop")
-    parser.add_argument("--accepted", type=Path, default=DEFAULT_ACCEPTED, metavar="FILE",
-                        help="the list of accepted survivors (default: %(default)s)")
-    parser.add_argument("--root", type=Path, default=DEFAULT_ROOT, help="the tree to mutate (default: this one)")
-    parser.add_argument("--work-dir", type=Path, metavar="DIR",
-                        help="where the worker copies and the results go (default: ROOT/build/mutation)")
-    parser.add_argument("--preset", default="release", help="the configure preset of the workers' builds")
-    parser.add_argument("-v", "--verbose", action="store_true", help="print every mutant's outcome")
+    parser.add_argument(
+        "--accepted",
+        type=Path,
+        default=DEFAULT_ACCEPTED,
+        metavar="FILE",
+        help="the list of accepted survivors (default: %(default)s)",
+    )
+    parser.add_argument(
+        "--root", type=Path, default=DEFAULT_ROOT, help="the tree to mutate (default: this one)"
+    )
+    parser.add_argument(
+        "--work-dir",
+        type=Path,
+        metavar="DIR",
+        help="where the worker copies and the results go (default: ROOT/build/mutation)",
+    )
+    parser.add_argument(
+        "--preset", default="release", help="the configure preset of the workers' builds"
+    )
+    parser.add_argument(
+        "-v", "--verbose", action="store_true", help="print every mutant's outcome"
+    )
     args = parser.parse_args(argv)
     args.root = args.root.resolve()
     if args.work_dir is None:
@@ -1416,14 +1595,18 @@ def main(argv=None):
     except UsageError as error:
         print(f"mutate: {error}", file=sys.stderr)
         return 2
+    known = {m.identifier for m in mutants}
+    stale = [
+        e
+        for e in accepted.values()
+        if e.identifier.split(":", 1)[0] in paths and e.identifier not in known
+    ]
     if args.list_only:
         for mutant in mutants:
             print(mutant.summary())
         print(f"{len(mutants)} mutants in {plural(len(paths), 'file')}", file=sys.stderr)
+        report_stale(args, stale, sys.stderr)
         return 0
-
-    known = {m.identifier for m in mutants}
-    stale = [e for e in accepted.values() if e.identifier.split(":", 1)[0] in paths and e.identifier not in known]
     chosen = mutants
     seed = None
     if args.sample is not None and args.sample < len(mutants):
@@ -1447,10 +1630,13 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
     workers = [Worker(i, run, args.root, originals, build_jobs, test_jobs) for i in range(jobs)]
     args.work_dir.mkdir(parents=True, exist_ok=True)
     load_history(run, args.work_dir / "results.json")
-    print(f"mutate: {len(chosen)} of {len(mutants)} mutants in {plural(len(paths), 'file')}"
-          + (f" (--sample {len(chosen)} --seed {seed})" if seed is not None else "")
-          + f"; {jobs} workers, each building with -j {build_jobs} and testing with -j {test_jobs}",
-          flush=True)
+    print(
+        f"mutate: {len(chosen)} of {len(mutants)} mutants in {plural(len(paths), 'file')}"
+        + (f" (--sample {len(chosen)} --seed {seed})" if seed is not None else "")
+        + f"; {plural(jobs, 'worker')}, each building with -j {build_jobs}"
+        + f" and testing with -j {test_jobs}",
+        flush=True,
+    )
 
     queue = list(chosen)
     queue_lock = threading.Lock()
@@ -1474,7 +1660,10 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
                 outcome = worker.try_mutant(mutant, texts[mutant.path])
                 with run.lock:
                     run.results[mutant.identifier] = outcome
-                worker.log(f"{outcome.status:8} {outcome.seconds:5.1f}s {mutant.summary()} {outcome.killer}")
+                worker.log(
+                    f"{outcome.status:8} {outcome.seconds:5.1f}s {mutant.summary()}"
+                    f" {outcome.killer}"
+                )
                 progress.done(run, mutant, outcome, accepted)
         except Stopped:
             pass
@@ -1508,10 +1697,13 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
             queue[:] = [m for m in queue if m.path not in skipped]
             chosen = [m for m in chosen if m.path not in skipped]
             progress.total = len(queue)
-        print(f"mutate: the unmutated build passes its {len(workers[0].test_names)} tests "
-              f"({duration(time.monotonic() - began)} to prepare the workers); each test may take "
-              f"{args.timeout:g} s" + (f"; not built, so not mutated: {', '.join(skipped)}" if skipped else ""),
-              flush=True)
+        print(
+            f"mutate: the unmutated build passes its {len(workers[0].test_names)} tests "
+            f"({duration(time.monotonic() - began)} to prepare the workers); each test may take "
+            f"{args.timeout:g} s"
+            + (f"; not built, so not mutated: {', '.join(skipped)}" if skipped else ""),
+            flush=True,
+        )
         go.set()
         for thread in threads:
             while thread.is_alive():
@@ -1536,7 +1728,9 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
     elapsed = time.monotonic() - began
     tried = [m for m in chosen if m.identifier in run.results]
     write_results(args.work_dir, tried, run.results, accepted)
-    status = report(args, mutants, chosen, tried, run.results, accepted, stale, elapsed, jobs, seed, skipped)
+    status = report(
+        args, mutants, chosen, tried, run.results, accepted, stale, elapsed, jobs, seed, skipped
+    )
     if run.errors and interrupted is None:
         error = run.errors[0]
         print(f"mutate: the run failed: {error}", file=sys.stderr)
@@ -1549,7 +1743,6 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
 
 def raise_interrupted(signum, frame):
     raise Interrupted(signum)
-
 
 
 class Progress:
@@ -1571,9 +1764,15 @@ class Progress:
                     counts = {}
                     for result in run.results.values():
                         counts[result.status] = counts.get(result.status, 0) + 1
-                print(f"mutate: {self.count}/{self.total} tried; " + ", ".join(
-                    f"{counts.get(s, 0)} {s}" for s in ("killed", "compiler", "timeout", "survived")),
-                    file=sys.stderr, flush=True)
+                print(
+                    f"mutate: {self.count}/{self.total} tried; "
+                    + ", ".join(
+                        f"{counts.get(s, 0)} {s}"
+                        for s in ("killed", "compiler", "timeout", "survived")
+                    ),
+                    file=sys.stderr,
+                    flush=True,
+                )
 
 
 def load_history(run, path):
@@ -1592,9 +1791,18 @@ def write_results(work_dir, tried, results, accepted):
     lines = ["# The mutants that survived the last run, as accepted_survivors.txt names them.", ""]
     for mutant in tried:
         outcome = results[mutant.identifier]
-        entries.append({"id": mutant.identifier, "file": mutant.path, "line": mutant.line,
-                        "operator": mutant.operator, "status": outcome.status, "killer": outcome.killer,
-                        "seconds": round(outcome.seconds, 2), "build_seconds": round(outcome.build_seconds, 2)})
+        entries.append(
+            {
+                "id": mutant.identifier,
+                "file": mutant.path,
+                "line": mutant.line,
+                "operator": mutant.operator,
+                "status": outcome.status,
+                "killer": outcome.killer,
+                "seconds": round(outcome.seconds, 2),
+                "build_seconds": round(outcome.build_seconds, 2),
+            }
+        )
         if outcome.status == "survived":
             listed = accepted.get(mutant.identifier)
             lines.append(f"# {mutant.path}:{mutant.line} {mutant.operator}")
@@ -1605,6 +1813,15 @@ def write_results(work_dir, tried, results, accepted):
     (work_dir / "survivors.txt").write_text("\n".join(lines))
 
 
+def report_stale(args, stale, stream):
+    for entry in stale:
+        print(
+            f"stale entry {args.accepted.name}:{entry.line}: {entry.identifier}"
+            " names no mutant any more",
+            file=stream,
+        )
+
+
 def report(args, mutants, chosen, tried, results, accepted, stale, elapsed, jobs, seed, skipped):
     counts = {"killed": 0, "compiler": 0, "timeout": 0, "survived": 0}
     for mutant in tried:
@@ -1612,34 +1829,48 @@ def report(args, mutants, chosen, tried, results, accepted, stale, elapsed, jobs
     survivors = [m for m in tried if results[m.identifier].status == "survived"]
     explained = [m for m in survivors if m.identifier in accepted]
     unexplained = [m for m in survivors if m.identifier not in accepted]
-    listed_but_killed = [m for m in tried if m.identifier in accepted and results[m.identifier].status != "survived"]
+    listed_but_killed = [
+        m for m in tried if m.identifier in accepted and results[m.identifier].status != "survived"
+    ]
     valid = len(tried) - counts["compiler"]
     noticed = counts["killed"] + counts["timeout"]
     print()
-    print(f"Mutants:                     {len(tried)}" + (f" of {len(chosen)} chosen" if len(tried) < len(chosen)
-                                                          else "")
-          + (f" (a sample of {len(mutants)}, seed {seed})" if seed is not None else ""))
+    print(
+        f"Mutants:                     {len(tried)}"
+        + (f" of {len(chosen)} chosen" if len(tried) < len(chosen) else "")
+        + (f" (a sample of {len(mutants)}, seed {seed})" if seed is not None else "")
+    )
     print(f"Killed by the tests:         {counts['killed']}")
     print(f"Killed by the compiler:      {counts['compiler']}")
     print(f"Timeouts (tests hung):       {counts['timeout']}")
     print(f"Survived, accepted by list:  {len(explained)}")
     print(f"Survived, unexplained:       {len(unexplained)}")
     if valid:
-        print(f"Score:                       {100 * noticed / valid:.1f}% of the mutants that compile are noticed"
-              + (f"; {100 * noticed / max(1, valid - len(explained)):.1f}% leaving the accepted out"
-                 if explained else ""))
-    print(f"Time:                        {duration(elapsed)} with {jobs} workers")
+        print(
+            f"Score:                       {100 * noticed / valid:.1f}%"
+            " of the mutants that compile are noticed"
+            + (
+                f"; {100 * noticed / max(1, valid - len(explained)):.1f}% leaving the accepted out"
+                if explained
+                else ""
+            )
+        )
+    print(f"Time:                        {duration(elapsed)} with {plural(jobs, 'worker')}")
     print(f"Survivors written to         {args.work_dir / 'survivors.txt'}")
     if skipped:
         print(f"Not built, so not mutated:   {', '.join(skipped)}")
-    for entry in stale:
-        print(f"stale entry {args.accepted.name}:{entry.line}: {entry.identifier} names no mutant any more")
+    report_stale(args, stale, sys.stdout)
     for mutant in listed_but_killed:
-        print(f"listed but noticed ({results[mutant.identifier].status}): {mutant.identifier} "
-              f"({args.accepted.name}:{accepted[mutant.identifier].line})")
+        print(
+            f"listed but noticed ({results[mutant.identifier].status}): {mutant.identifier} "
+            f"({args.accepted.name}:{accepted[mutant.identifier].line})"
+        )
     if unexplained:
         print()
-        print("Unexplained survivors: name each in the list with its reason, or write a test that notices it.")
+        print(
+            "Unexplained survivors: name each in the list with its reason,"
+            " or write a test that notices it."
+        )
         for mutant in unexplained:
             print(f"{mutant.identifier}  {mutant.path}:{mutant.line}  {mutant.operator}")
             print(mutant.diff())
