@@ -12,10 +12,11 @@ are equivalent to the program, or that only change its speed, are named in
 tests/mutation/accepted_survivors.txt with a reason; any other survivor fails
 the run (exit status 1).
 
-The tree the script is run from is never written to: the workers are copies
-in build/mutation/ (kept between runs, so a later run rebuilds only what
-changed), and the copies' files are restored when the run ends, however it
-ends.
+The sources of the tree the script runs on are never written to: the
+mutants are made in worker copies in build/mutation/, kept between runs so
+that a later run rebuilds only what changed. The copies' files are put back
+when a run ends, however it ends; one that was killed outright is put right by
+the next run, which first makes each copy equal to the tree again.
 
     tests/mutation/mutate.py                  # every mutant
     tests/mutation/mutate.py --sample 40      # 40 of them, at random
@@ -564,7 +565,11 @@ class SourceFile:
                     or (in_initializers and previous in (")", "}"))
                 )
                 if body:
-                    function = f"{context}::{name}" if context else name
+                    # Overloads share a name, not their parameters.
+                    parameters = self.text[
+                        self.tokens[params].start : self.tokens[self.match[params]].end
+                    ]
+                    function = (f"{context}::{name}" if context else name) + normalized(parameters)
                     returns = self.return_type(start, name_start)
                     self.parse_function_body(index, function, returns)
                     return self.match[index] + 1
@@ -1160,24 +1165,30 @@ def write_fresh(path, content):
     os.replace(temporary, path)
 
 
+# A line of ctest's output for a test that ended: its number, then after the
+# dots its status ("Passed", "***Failed", "***Timeout", "***Exception: ...")
+# and its time.
 TEST_STATUS_RE = re.compile(
-    r"^\s*\d+/\d+ Test\s+#(\d+): (.*?) \.*\s*(\*\*\*)?(Passed|Failed|Timeout|"
-    r"Exception: .*?|Not Run|Subprocess aborted|Child aborted|"
-    r"SEGFAULT|BAD_COMMAND|ILLEGAL|INTERRUPT|NUMERICAL|OTHER_FAULT|\S+)\s+([\d.]+) sec\s*$"
+    r"^\s*\d+/\d+ Test\s+#(\d+): .*? \.+\s*(?:\*\*\*)?(.+?)\s+([\d.]+) sec\s*$"
 )
+# Statuses that do not fail the run.
+NOT_FAILED = ("Passed", "Skipped", "Not Run (Disabled)")
 
 
 def parse_ctest(output, names):
-    """The tests that ran, in the order they finished: (name, status, seconds)."""
+    """The tests that ended, in the order they did: (name, status, seconds)."""
     results = []
     for line in output.splitlines():
         match = TEST_STATUS_RE.match(line)
-        if not match:
-            continue
-        number = int(match.group(1))
-        name = names[number - 1] if 0 < number <= len(names) else match.group(2).strip()
-        results.append((name, match.group(4), float(match.group(5))))
+        if match:
+            number = int(match.group(1))
+            name = names[number - 1] if 0 < number <= len(names) else f"#{number}"
+            results.append((name, match.group(2), float(match.group(3))))
     return results
+
+
+def failures(results):
+    return [(name, status) for name, status, _ in results if status not in NOT_FAILED]
 
 
 class Run:
@@ -1252,7 +1263,7 @@ class Run:
             processes = list(self.processes)
         for process in processes:
             end_process_group(process)
-        end_marked_processes(self.token)
+        end_marked_processes(self.token, whole_run=True)
 
 
 def end_process_group(process):
@@ -1262,10 +1273,15 @@ def end_process_group(process):
         pass
 
 
-def end_marked_processes(token_prefix):
-    """Ends every process whose environment carries a token starting with
-    token_prefix: what a test left running, even in a session of its own."""
-    marker = f"{TOKEN_VARIABLE}={token_prefix}".encode()
+def end_marked_processes(token, whole_run=False):
+    """Ends every process whose environment carries the token of a worker,
+    or with whole_run any worker's token of the run that token names: what
+    a test left running, even in a session of its own."""
+    marker = f"{TOKEN_VARIABLE}={token}".encode()
+
+    def marked(variable):
+        return variable.startswith(marker + b"-") if whole_run else variable == marker
+
     for _ in range(5):
         found = False
         for entry in os.listdir("/proc"):
@@ -1276,7 +1292,7 @@ def end_marked_processes(token_prefix):
                     variables = environ.read().split(b"\0")
             except OSError:
                 continue
-            if any(v.startswith(marker) for v in variables):
+            if any(marked(v) for v in variables):
                 found = True
                 try:
                     os.kill(int(entry), signal.SIGKILL)
@@ -1350,8 +1366,7 @@ class Worker:
         if output is None or tests.returncode != 0:
             failed = [
                 f"{name} ({status})"
-                for name, status, _ in parse_ctest(output or "", self.test_names)
-                if status != "Passed"
+                for name, status in failures(parse_ctest(output or "", self.test_names))
             ]
             raise RuntimeError(
                 f"worker {self.index}: the tests fail without any mutant: "
@@ -1469,7 +1484,7 @@ class Worker:
         if output is None:
             return Outcome("timeout", killer="(ctest)", seconds=seconds, build_seconds=built)
         results = parse_ctest(output, self.test_names)
-        failed = [(name, status) for name, status, _ in results if status != "Passed"]
+        failed = failures(results)
         if tests.returncode == 0 and not failed:
             return Outcome("survived", seconds=seconds, build_seconds=built)
         if not failed:
@@ -1619,6 +1634,10 @@ def main(argv=None):
 
 
 def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
+    if not chosen:
+        print(f"mutate: no mutants in {plural(len(paths), 'file')}")
+        report_stale(args, stale, sys.stdout)
+        return 0
     began = time.monotonic()
     cpus, jobs = default_jobs()
     jobs = min(args.jobs or jobs, max(1, len(chosen)))

@@ -249,9 +249,52 @@ class Identifiers(unittest.TestCase):
         identifiers = list(self.identifiers(self.SOURCE).values())
         self.assertEqual(len(identifiers), len(set(identifiers)))
 
+    def test_overloads_are_told_apart_by_their_parameters(self):
+        source = "void put(int x) { g(x); }\nvoid put(char x) { g(x); }\n"
+        swapped = "void put(char x) { g(x); }\nvoid put(int x) { g(x); }\n"
+        after = {
+            (3 - line, text, operator): identifier
+            for (line, text, operator), identifier in self.identifiers(swapped).items()
+        }
+        self.assertEqual(self.identifiers(source), after)
+
     def test_they_name_the_file(self):
         for identifier in self.identifiers(self.SOURCE).values():
             self.assertTrue(identifier.startswith("src/a.cpp:"))
+
+
+class CtestOutput(unittest.TestCase):
+    OUTPUT = textwrap.dedent(
+        """\
+        Test project /tmp/build
+                Start  38: Runs/Run.Writes/one  # GetParam() = one
+          1/5 Test  #38: Runs/Run.Writes/one  # GetParam() = one ...   Passed    0.02 sec
+          2/5 Test   #2: Reader.Refills ..........................***Failed    0.01 sec
+          3/5 Test   #3: Reader.Skips ..............***Exception: SegFault  0.00 sec
+          4/5 Test   #4: Terminal.Waits ..........................***Timeout  10.01 sec
+          5/5 Test   #5: Terminal.Later ..........................***Skipped   0.00 sec
+
+        40% tests passed, 3 tests failed out of 5
+        """
+    )
+
+    def test_each_ended_test_with_its_status_in_the_order_they_ended(self):
+        names = [f"name {number}" for number in range(1, 39)]
+        results = mutate.parse_ctest(self.OUTPUT, names)
+        self.assertEqual(
+            results,
+            [
+                ("name 38", "Passed", 0.02),
+                ("name 2", "Failed", 0.01),
+                ("name 3", "Exception: SegFault", 0.0),
+                ("name 4", "Timeout", 10.01),
+                ("name 5", "Skipped", 0.0),
+            ],
+        )
+        self.assertEqual(
+            mutate.failures(results),
+            [("name 2", "Failed"), ("name 3", "Exception: SegFault"), ("name 4", "Timeout")],
+        )
 
 
 class AcceptedList(unittest.TestCase):
