@@ -1508,7 +1508,12 @@ def default_jobs():
         cpus = len(os.sched_getaffinity(0))
     except AttributeError:
         pass
-    return cpus, max(1, cpus // 2)
+    # A worker spends much of its time waiting: on tests that wait for the
+    # program, on tests that hang until their time is up. One more worker
+    # than CPUs keeps the CPUs busy (measured: on 2 CPUs, 3 workers try
+    # mutants 1.9 times as fast as 1; on 15, 16 workers 1.3 times as fast
+    # as 7).
+    return cpus, cpus + 1
 
 
 def plural(count, noun):
@@ -1543,7 +1548,7 @@ def parse_arguments(argv):
         "--jobs",
         type=int,
         metavar="N",
-        help="worker copies that build and test at once (default: half the CPUs)",
+        help="worker copies that build and test at once (default: one more than the CPUs)",
     )
     parser.add_argument(
         "--timeout",
