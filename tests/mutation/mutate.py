@@ -1321,8 +1321,7 @@ class Worker:
             print(f"[worker {self.index}] {message}", file=sys.stderr, flush=True)
 
     def prepare(self):
-        """Copies the tree, configures and builds it, and checks that the
-        suite passes on it as it is."""
+        """Copies the tree, configures and builds it."""
         self.tree.mkdir(parents=True, exist_ok=True)
         excluded = {self.run.args.work_dir.resolve()}
         sync_tree(self.root, self.tree, excluded)
@@ -1356,6 +1355,10 @@ class Worker:
         self.test_names = [test["name"] for test in json.loads(listing)["tests"]]
         if not self.test_names:
             raise RuntimeError("ctest finds no tests")
+
+    def check_unmutated(self):
+        """Runs the suite on the copy as it is, which must pass; the tests'
+        durations order them later."""
         tests = self.run.start(
             self.ctest_command(self.run.args.timeout or 300, stop=False),
             cwd=self.build_dir,
@@ -1374,7 +1377,7 @@ class Worker:
             )
         for name, status, seconds in parse_ctest(output, self.test_names):
             with self.run.lock:
-                self.run.durations[name] = max(seconds, self.run.durations.get(name, 0.0))
+                self.run.durations.setdefault(name, seconds)
 
     def compiled_files(self):
         database = self.build_dir / "compile_commands.json"
@@ -1676,6 +1679,8 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
             finally:
                 prepared.release()
             go.wait()
+            if worker is not workers[0]:
+                worker.check_unmutated()
             while not run.stop.is_set():
                 with queue_lock:
                     if not queue:
@@ -1711,6 +1716,9 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
                 pass
         if run.errors:
             raise run.errors[0]
+        # The first copy's suite runs alone, so that its durations, and the
+        # time limit drawn from them, are not those of a loaded machine.
+        workers[0].check_unmutated()
         if args.timeout is None:
             slowest = max(run.durations.values(), default=1.0)
             args.timeout = max(10, math.ceil(4 * slowest))
