@@ -26,6 +26,7 @@ Python 3 standard library only.
 """
 
 import argparse
+import fcntl
 import fnmatch
 import hashlib
 import json
@@ -1656,6 +1657,13 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
     originals = {path: (args.root / path).read_bytes() for path in paths}
     workers = [Worker(i, run, args.root, originals, build_jobs, test_jobs) for i in range(jobs)]
     args.work_dir.mkdir(parents=True, exist_ok=True)
+    # Two runs on the same copies would build each other's mutants.
+    lock = open(args.work_dir / "lock", "w")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        print(f"mutate: another run is using {args.work_dir}", file=sys.stderr)
+        return 2
     load_history(run, args.work_dir / "results.json")
     print(
         f"mutate: {len(chosen)} of {len(mutants)} mutants in {plural(len(paths), 'file')}"

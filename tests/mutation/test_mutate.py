@@ -5,6 +5,7 @@ whole run on a small CMake project, interrupted or not.
     python3 -m unittest discover -s tests/mutation
 """
 
+import fcntl
 import json
 import os
 import shutil
@@ -464,6 +465,16 @@ class WholeRun(unittest.TestCase):
         self.assertEqual(self.tried("--sample", "3", "--seed", "11"), first)
         others = [self.tried("--sample", "3", "--seed", str(seed)) for seed in (12, 13, 14)]
         self.assertTrue(any(other != first for other in others))
+
+    def test_two_runs_do_not_share_the_copies(self):
+        work = self.root / "build" / "mutation"
+        work.mkdir(parents=True)
+        with open(work / "lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            result = self.run_script()
+        self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+        self.assertIn("another run is using", result.stderr)
+        self.assertFalse((work / "worker-0").exists())
 
     def test_an_interrupted_run_restores_the_copies_and_ends_what_it_started(self):
         (self.root / "check.cmake").write_text(PROJECT_BLOCKING_CHECK)
