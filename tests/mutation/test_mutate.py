@@ -477,6 +477,14 @@ class WholeRun(unittest.TestCase):
         self.assertFalse((work / "worker-0").exists())
 
     def test_an_interrupted_run_restores_the_copies_and_ends_what_it_started(self):
+        self.interrupt(signal.SIGINT)
+
+    def test_a_terminated_run_does_the_same(self):
+        self.interrupt(signal.SIGTERM)
+
+    def interrupt(self, signum):
+        """Sends signum to a run once a mutant's test blocks, and checks what
+        the run leaves behind."""
         (self.root / "check.cmake").write_text(PROJECT_BLOCKING_CHECK)
         fifo = Path(self.directory.name) / "fifo"
         os.mkfifo(fifo)
@@ -493,13 +501,13 @@ class WholeRun(unittest.TestCase):
             # Opening the FIFO waits for the blocked test to open it too.
             with open(fifo) as reader:
                 helper = int(reader.readline())
-            process.send_signal(signal.SIGINT)
+            process.send_signal(signum)
             output, _ = process.communicate(timeout=120)
         finally:
             if process.poll() is None:
                 process.kill()
-        self.assertEqual(process.returncode, 128 + signal.SIGINT, output)
-        self.assertIn("stopped by SIGINT", output)
+        self.assertEqual(process.returncode, 128 + signum, output)
+        self.assertIn(f"stopped by {signal.Signals(signum).name}", output)
         self.assertEqual(self.tree_files(), before)
         worker_copy = self.root / "build" / "mutation" / "worker-0" / "src" / "tiny.cpp"
         self.assertEqual(worker_copy.read_text(), PROJECT_SOURCE)
