@@ -1828,7 +1828,12 @@ def load_history(run, path):
 
 def write_results(work_dir, tried, results, accepted):
     entries = []
-    lines = ["# The mutants that survived the last run, as accepted_survivors.txt names them.", ""]
+    lines = [
+        "# The mutants that survived the last run, in the format of accepted_survivors.txt.",
+        "# Those that the list does not name yet are commented out: to add one, say why it",
+        "# is equivalent or changes only speed, or write a test that notices it instead.",
+        "",
+    ]
     for mutant in tried:
         outcome = results[mutant.identifier]
         entries.append(
@@ -1847,7 +1852,10 @@ def write_results(work_dir, tried, results, accepted):
             listed = accepted.get(mutant.identifier)
             lines.append(f"# {mutant.path}:{mutant.line} {mutant.operator}")
             lines += ["# " + line.strip() for line in mutant.diff("").split("\n")]
-            lines.append(f"{mutant.identifier}  {listed.reason if listed else 'UNEXPLAINED'}")
+            if listed:
+                lines.append(f"{mutant.identifier}  {listed.reason}")
+            else:
+                lines.append(f"# {mutant.identifier}  WHY")
             lines.append("")
     (work_dir / "results.json").write_text(json.dumps({"mutants": entries}, indent=1) + "\n")
     (work_dir / "survivors.txt").write_text("\n".join(lines))
