@@ -105,6 +105,21 @@ std::string with_unix_line_ends(std::string const& text)
     return converted;
 }
 
+// A build with coverage counters writes them as the program exits; where a
+// test keeps it from writing files (a size limit), the counters' writer says
+// so on standard error. That is the instrumentation's, not the program's.
+std::string without_counter_errors(std::string text)
+{
+#ifdef GRADES_COVERAGE
+    for (std::size_t line = text.find("libgcov profiling error:"); line != std::string::npos;
+         line = text.find("libgcov profiling error:", line)) {
+        std::size_t const end = text.find('\n', line);
+        text.erase(line, end == std::string::npos ? std::string::npos : end + 1 - line);
+    }
+#endif
+    return text;
+}
+
 std::string read_whole(int descriptor)
 {
     std::string text;
@@ -305,9 +320,12 @@ Program::Program(Launch const& launch)
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(127);
         }
-        // The pseudo-terminal becomes the controlling terminal of a session
-        // of the program's own, as at a login.
-        if (terminal_side && (::setsid() < 0 || ::ioctl(terminal_side.get(), TIOCSCTTY, 0) != 0))
+        // A session of the program's own, apart from the test's terminal.
+        // The pseudo-terminal is not made its controlling terminal: a
+        // hang-up then ends the input, which the program tells, and it
+        // exits as it does at any end, writing what a coverage build
+        // counts, instead of dying by SIGHUP.
+        if (terminal_side && ::setsid() < 0)
             ::_exit(127);
         place(sources);
         ::execvp(argv[0], const_cast<char* const*>(argv.data()));
@@ -319,14 +337,21 @@ Program::Program(Launch const& launch)
 Program::~Program()
 {
     if (!reaped_ && id_ > 0) {
-        kill();
+        end();
         static_cast<void>(wait());
     }
 }
 
-void Program::kill()
+// As a person would: the input closed and the terminal hung up, after which
+// the program ends of itself; killed only if it has not within a minute.
+void Program::end()
 {
-    if (!reaped_)
+    if (reaped_)
+        return;
+    input.reset();
+    terminal.reset();
+    pollfd gone{ended.get(), POLLIN, 0};
+    if (!ended || ::poll(&gone, 1, 60'000) <= 0)
         ::kill(id_, SIGKILL);
 }
 
@@ -526,7 +551,7 @@ ProgramRun finish_run(Program& program, std::string const& input, Pump::MoreInpu
     run.exit_status = ending.exit_status;
     run.signal = ending.signal;
     run.output = with_unix_line_ends(run.output + program.written_file());
-    run.errors = with_unix_line_ends(run.errors);
+    run.errors = with_unix_line_ends(without_counter_errors(run.errors));
     return run;
 }
 

@@ -101,7 +101,7 @@ struct Ending {
 
 // A started program. The descriptors are this process's ends of its streams,
 // each open only where the launch put that stream there. Gone before it was
-// waited for, the program is killed.
+// waited for, the program is ended.
 class Program {
   public:
     explicit Program(Launch const& launch);
@@ -117,7 +117,9 @@ class Program {
 
     [[nodiscard]] pid_t id() const { return id_; }
     Ending wait();
-    void kill();
+    // Closes its input and hangs its terminal up, as a person ends a run,
+    // and kills it only if it does not end.
+    void end();
     // Once it has ended: what it wrote to its output file, and the peak
     // resident memory, in KiB, that peak_runner reported.
     [[nodiscard]] std::string written_file() const;

@@ -178,7 +178,7 @@ class TerminalSession : public testing::Test {
     int exit_status()
     {
         if (HasFailure())
-            program_->kill(); // it may be waiting for what the test never typed
+            program_->end(); // it may be waiting for what the test never typed
         return program_->wait().exit_status;
     }
 
