@@ -18,7 +18,7 @@ struct ConsoleBuffers {
 // standard input, and where the cursor stands when they share a terminal.
 struct Console {
     explicit Console(ConsoleBuffers& buffers)
-        : output{os::Stream::output, buffers.output, &screen}, input{&output, &screen, buffers.input}
+        : output{os::Stream::output, buffers.output, &screen}, input{output, screen, buffers.input}
     {
     }
 

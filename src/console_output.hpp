@@ -21,8 +21,9 @@ inline constexpr std::size_t OUTPUT_BUFFER_SIZE = 4096;
 
 class Output {
   public:
-    // Collects what is printed in buffer; what is written is also told to
-    // screen, when there is one.
+    // Collects what is printed in buffer, whose first byte is kept for the
+    // line break that a terminal may need before it; what is written is also
+    // told to screen, when there is one.
     Output(os::Stream stream, std::span<char> buffer, Screen* screen = nullptr)
         : stream_(stream), screen_(screen), buffer_(buffer)
     {
@@ -34,18 +35,16 @@ class Output {
     ~Output() = default;
 
     // Integers as "%d", floats as "%f" of their value widened to double.
+    // The room a print may need, each part at its longest, is made first,
+    // writing what is buffered if it has to be; then the parts go straight
+    // in, one after another. No one print may need more than the buffer
+    // holds.
     template <typename... Parts>
     void print(Parts const&... parts)
     {
-        // When all of it fits, as it nearly always does, the parts are
-        // written one after another with no check of their own.
-        if ((longest(parts) + ...) <= buffer_.size() - used_) {
-            char* end = buffer_.data() + used_;
-            ((end = write_at(end, parts)), ...);
-            used_ = static_cast<std::size_t>(end - buffer_.data());
-        } else {
-            (put(parts), ...);
-        }
+        char* end = room_for((longest(parts) + ...));
+        ((end = write_at(end, parts)), ...);
+        used_ = static_cast<std::size_t>(end - text());
     }
 
     // Writes what is buffered: 0, or the failure. After a failure nothing
@@ -56,6 +55,9 @@ class Output {
     [[nodiscard]] bool has_pending() const { return used_ != 0; }
 
   private:
+    [[nodiscard]] char* text() const { return buffer_.data() + 1; }
+    [[nodiscard]] char* room_for(std::size_t size);
+
     // The most that each kind of part can take.
     template <std::size_t Size>
     static constexpr std::size_t longest(char const (&/*text*/)[Size])
@@ -83,33 +85,13 @@ class Output {
         return out + text.size();
     }
 
-    // Students and grades are numbered with one digit.
-    static char* write_at(char* out, int number)
-    {
-        if (number < 0 || number > 9)
-            return write_integer(number, out);
-        *out = static_cast<char>('0' + number);
-        return out + 1;
-    }
-
+    static char* write_at(char* out, int number) { return write_integer(number, out); }
     static char* write_at(char* out, std::int64_t number) { return write_integer(number, out); }
     static char* write_at(char* out, float number) { return write_fixed(number, out); }
 
-    // Part by part, for when they may not all fit.
-    template <std::size_t Size>
-    void put(char const (&text)[Size])
-    {
-        put(std::string_view{text, Size - 1});
-    }
-
-    void put(std::string_view text);
-    void put(int number) { put(std::int64_t{number}); }
-    void put(std::int64_t number);
-    void put(float number);
-
     os::Stream stream_;
     Screen* screen_;
-    std::span<char> buffer_; // only the used_ bytes are ever looked at
+    std::span<char> buffer_; // only the used_ bytes after the first are ever looked at
     os::Error error_ = 0;
     std::size_t used_ = 0;
 };

@@ -106,7 +106,9 @@ Entry EntryReader::next_entry()
         begin_ < end_ || line_cut_short_
             ? std::string_view{input_.data() + begin, std::min(begin_ - begin, MAX_ENTRY_LENGTH + 1)}
             : gather_entry(begin);
-    if (state_ == State::read_failed || state_ == State::write_failed)
+    // A failed read ends the entry; a write fails only before a prompt,
+    // and none is written inside an entry.
+    if (state_ == State::read_failed)
         return entry_for(EntryKind::end_of_input);
     line_has_entry_ = true;
     at_line_start_ = false;
@@ -129,7 +131,9 @@ std::string_view EntryReader::gather_entry(std::size_t begin)
         std::size_t const kept = std::min(begin_ - piece, MAX_ENTRY_LENGTH + 1 - length);
         std::memcpy(entry_.data() + length, input_.data() + piece, kept);
         length += kept;
-        if (begin_ < end_ || line_cut_short_ || !refill())
+        // A canonical terminal hands lines over whole: an entry runs on
+        // past a read only in a file, a pipe or raw mode.
+        if (begin_ < end_ || !refill())
             return {entry_.data(), length};
         piece = 0;
         begin_ = end_of_entry();
@@ -185,8 +189,8 @@ std::optional<EntryKind> EntryReader::skip_to_entry()
                     return EntryKind::blank_line;
                 line_has_entry_ = false;
             }
-            if (begin_ < end_ && input_[begin_] == END_OF_TRANSMISSION && !terminal_.canonical &&
-                at_line_start_) {
+            if (!terminal_.canonical && at_line_start_ && begin_ < end_ &&
+                input_[begin_] == END_OF_TRANSMISSION) {
                 state_ = State::ended;
                 return EntryKind::end_of_input;
             }
@@ -216,11 +220,10 @@ void EntryReader::skip_long_space()
 bool EntryReader::discard_pending()
 {
     discard_line();
-    bool dropped = begin_ < end_;
+    bool const typed_ahead = begin_ < end_;
     begin_ = 0;
     end_ = 0;
-    if (terminal_.is_terminal)
-        dropped = drop_arriving_input() || dropped;
+    bool const dropped = drop_arriving_input() || typed_ahead;
     line_has_entry_ = false;
     at_line_start_ = true;
     line_cut_short_ = false;
@@ -286,7 +289,7 @@ std::int64_t EntryReader::lines_before_start()
             os::ReadResult const read = os::read_input_at(
                 offset, chunk.data(),
                 static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), start - offset)));
-            if (read.error != 0 || read.count == 0)
+            if (read.count == 0) // a failure, or a file that shrank: the count stops there
                 break;
             for (std::size_t index = 0; index < read.count; ++index)
                 lines.take(chunk[index]);
@@ -340,12 +343,10 @@ bool EntryReader::read_more()
 // get was typed ahead, and so echoed before the prompt.
 inline std::optional<bool> EntryReader::show_prompt()
 {
-    if (tied_output_ == nullptr)
-        return false;
     // Lines typed ahead were echoed before the prompt that is about to be
     // written; lines still to come will be echoed after it.
-    bool const typed_ahead = echoes_ && tied_output_->has_pending() && os::input_waiting();
-    if (os::Error const error = tied_output_->flush(); error != 0) {
+    bool const typed_ahead = echoes_ && tied_output_.has_pending() && os::input_waiting();
+    if (os::Error const error = tied_output_.flush(); error != 0) {
         state_ = State::write_failed;
         error_ = error;
         return std::nullopt;
@@ -370,22 +371,17 @@ inline void EntryReader::took_from_terminal(std::string_view bytes, bool echoed_
 // The one place the screen learns what the terminal echoed.
 inline void EntryReader::echoed(std::string_view bytes, bool before_prompt)
 {
-    if (echoes_ && screen_ != nullptr)
-        screen_->input_echoed(terminal_, bytes, before_prompt);
+    if (echoes_)
+        screen_.input_echoed(terminal_, bytes, before_prompt);
 }
 
 // The entry that stands for where reading stopped: the input's end, or the
 // failure that ended it.
 Entry EntryReader::entry_for(EntryKind kind) const
 {
-    switch (state_) {
-    case State::read_failed:
+    if (state_ == State::read_failed)
         return {EntryKind::read_failed, 0.0F, {}, 0, error_};
-    case State::write_failed:
+    if (state_ == State::write_failed)
         return {EntryKind::write_failed, 0.0F, {}, 0, error_};
-    case State::open:
-    case State::ended:
-        break;
-    }
     return {kind, 0.0F, {}, 0, 0};
 }

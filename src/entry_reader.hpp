@@ -85,7 +85,7 @@ class EntryReader {
     // Whatever is buffered in tied_output is written before each wait for
     // input, so that a prompt is on the screen before its answer is awaited;
     // what the terminal echoes is told to screen.
-    EntryReader(Output* tied_output, Screen* screen, ReaderBuffers& buffers)
+    EntryReader(Output& tied_output, Screen& screen, ReaderBuffers& buffers)
         : terminal_(os::input_terminal()), tied_output_(tied_output), screen_(screen), entry_(buffers.entry),
           input_(buffers.input)
     {
@@ -135,8 +135,8 @@ class EntryReader {
     // A canonical terminal hands over a line whole, or what came before a
     // Ctrl-D typed in it: either way, the end of a read is the end of a line.
     bool reads_whole_lines_ = terminal_.is_terminal && terminal_.canonical;
-    Output* tied_output_;
-    Screen* screen_;
+    Output& tied_output_;
+    Screen& screen_;
     State state_ = State::open;
     os::Error error_ = 0;
     bool started_ = false;

@@ -16,6 +16,27 @@ namespace {
 
 constexpr int GRADES_PER_STUDENT = 2;
 
+// Tells why reading stopped at grade p<grade_number> of student: the input
+// ended or is UTF-16, it could not be read, or standard output could not be
+// written before it.
+void report_stop(Console& console, int student, int grade_number, EntryKind kind, os::Error error)
+{
+    switch (kind) {
+    case EntryKind::utf16_input:
+        report_utf16_input(console);
+        break;
+    case EntryKind::read_failed:
+        report_read_failure(console, error);
+        break;
+    case EntryKind::write_failed:
+        report_write_failure(console, error);
+        break;
+    default:
+        report_end_of_input(console, student, grade_number);
+        break;
+    }
+}
+
 // From a file or a pipe a typo ends the run, but the entries after it, up to
 // the class's last, are still looked at: each takes one grade's place, so
 // every other typo is told with its student too, and one run shows them all.
@@ -26,23 +47,13 @@ void report_later_invalid_entries(Console& console, int student, int grade_numbe
         int const later_student = place / GRADES_PER_STUDENT;
         int const later_grade_number = place % GRADES_PER_STUDENT + 1;
         Entry const entry = console.input.next_entry();
-        switch (entry.kind) {
-        case EntryKind::grade:
-        case EntryKind::blank_line:
-            break;
-        case EntryKind::invalid:
-            if (!report_invalid_entry(console, later_student, later_grade_number, entry.text, entry.line))
-                return;
-            break;
-        case EntryKind::end_of_input:
-        case EntryKind::utf16_input:
-            report_end_of_input(console, later_student, later_grade_number);
-            return;
-        case EntryKind::read_failed:
-            report_read_failure(console, entry.error);
-            return;
-        case EntryKind::write_failed:
-            report_write_failure(console, entry.error);
+        if (entry.kind == EntryKind::invalid) {
+            // Standard output holds nothing any more, so no write of it
+            // fails before the message.
+            static_cast<void>(
+                report_invalid_entry(console, later_student, later_grade_number, entry.text, entry.line));
+        } else if (entry.kind != EntryKind::grade) {
+            report_stop(console, later_student, later_grade_number, entry.kind, entry.error);
             return;
         }
     }
@@ -72,17 +83,8 @@ std::optional<float> read_grade(Console& console, int student, int grade_number)
             if (console.input.discard_pending())
                 report_dropped_input(console);
             break;
-        case EntryKind::end_of_input:
-            report_end_of_input(console, student, grade_number);
-            return std::nullopt;
-        case EntryKind::utf16_input:
-            report_utf16_input(console);
-            return std::nullopt;
-        case EntryKind::read_failed:
-            report_read_failure(console, entry.error);
-            return std::nullopt;
-        case EntryKind::write_failed:
-            report_write_failure(console, entry.error);
+        default:
+            report_stop(console, student, grade_number, entry.kind, entry.error);
             return std::nullopt;
         }
     }
@@ -151,8 +153,9 @@ int main()
         completed = output_written(console);
     }
     // A console window opened for this run alone closes with it, before the
-    // report or the message that ended the run could be read.
-    if (os::console_closes_with_run())
-        wait_for_enter(console);
+    // report or the message that ended the run could be read. Only Windows
+    // has such a console; its tests, under wine, are where this is run.
+    if (os::console_closes_with_run()) // GCOVR_EXCL_BR_LINE: never so on POSIX systems
+        wait_for_enter(console);       // GCOVR_EXCL_LINE
     return completed ? 0 : 1;
 }

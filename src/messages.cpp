@@ -11,8 +11,11 @@
 
 namespace {
 
-// Longer than any message; a longer one would only be written in pieces.
+// Room for any one print of a message: the longest, of an invalid entry,
+// holds the entry as shown and up to three numbers, with some sixty bytes of
+// text around them.
 constexpr std::size_t MESSAGE_BUFFER_SIZE = 1024;
+static_assert(MESSAGE_BUFFER_SIZE > ShownEntry{}.characters.size() + 3 * NUMBER_TEXT_CAPACITY + 100);
 
 // Grades are written with a decimal comma in Brazil, so 7,5 is the typo most
 // people make: when the entry is shown whole, its one comma stands before a
@@ -54,10 +57,9 @@ std::string_view reason(os::Error error)
         return "permissao negada";
     case os::Failure::device:
         return "erro de entrada e saida";
-    case os::Failure::other:
-        break;
+    default:
+        return os::error_text(error);
     }
-    return os::error_text(error);
 }
 
 // Whether a message has to begin with a line break to stand on a line of

@@ -18,13 +18,14 @@ enum class Cursor { fresh_line, behind_text, unmoved };
 Cursor after_echo(os::InputTerminal const& terminal, char byte)
 {
     // A canonical terminal echoes Enter as a line break whenever it echoes
-    // at all, and ECHONL makes it do so even without ECHO; in raw mode Enter
-    // is a byte like any other, shown as ^J under ECHOCTL.
-    if (byte == '\n' && (terminal.canonical ? terminal.echoes || terminal.echoes_line_ends
-                                            : terminal.echoes && !terminal.shows_controls))
-        return Cursor::fresh_line;
+    // at all, and ECHONL makes it do so even without ECHO.
+    if (byte == '\n' && terminal.canonical)
+        return terminal.echoes || terminal.echoes_line_ends ? Cursor::fresh_line : Cursor::unmoved;
     if (!terminal.echoes)
         return Cursor::unmoved;
+    // In raw mode Enter is a byte like any other, shown as ^J under ECHOCTL.
+    if (byte == '\n' && !terminal.shows_controls)
+        return Cursor::fresh_line;
     // A carriage return leaves the cursor at the start of a line that holds
     // text: what comes next would write over it.
     if (!is_control(byte) || byte == '\t' || byte == '\r' || terminal.shows_controls)

@@ -66,6 +66,16 @@ TEST(LeadingSpace, LooksAtEveryByteOfABlock)
     }
 }
 
+// A carriage return that ends one block, and the line feed that begins the
+// next one, white space throughout: one line end.
+TEST(LeadingSpace, CountsACrLfAcrossTwoBlocksOnce)
+{
+    std::string const text = std::string(71, ' ') + "\r\n" + std::string(63, ' ') + "x";
+    SpaceRun const run = leading_space(text);
+    EXPECT_EQ(run.length, text.size() - 1);
+    EXPECT_EQ(run.lines.line_ends, 1);
+}
+
 // A line feed after a carriage return ends no line of its own, even when
 // the two are looked at apart, and even at the start of a 64-byte block.
 TEST(LeadingSpace, CountsACrLfSplitAcrossCallsOnce)
@@ -120,7 +130,7 @@ class Reader : public testing::Test {
     EntryReader& reader()
     {
         if (!reader_)
-            reader_.emplace(&output_, &screen_, buffers_);
+            reader_.emplace(output_, screen_, buffers_);
         return *reader_;
     }
 
@@ -261,6 +271,25 @@ TEST_F(Reader, SkipsWhiteSpaceOnlyInWhatWasRead)
     Entry const entry = next();
     EXPECT_EQ(entry.kind, EntryKind::invalid);
     EXPECT_EQ(entry.line, 201);
+}
+
+// A file read from its start counts its lines as they come; where what came
+// before the run cannot be read again, from where the run began.
+TEST_F(Reader, GivesTheLineOfAnInvalidEntryInAFileReadFromItsStart)
+{
+    simulated_streams.input_is_file = true;
+    simulated_streams.input = "7\nx";
+    EXPECT_EQ(entries(1), (std::vector{grade("7")}));
+    EXPECT_EQ(next().line, 2);
+}
+
+TEST_F(Reader, CountsLinesFromWhereItBeganWhenTheFileCannotBeReadAgain)
+{
+    simulated_streams.input_is_file = true;
+    simulated_streams.file_before_input = "7\n8\n";
+    simulated_streams.read_at_error = EIO;
+    simulated_streams.input = "\nx";
+    EXPECT_EQ(next().line, 2);
 }
 
 // Lines end at LF, CR LF and CR alone; in a file that another run began to
@@ -405,6 +434,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {grade("7")}},
         DiscardCase{"raw_cr_lf_in_the_drop", false, "x\r" + GAP + "\n" + PAUSED + "7\r", false, {grade("7")}},
         DiscardCase{"raw_typed_ahead", false, "x\r5\r" + PAUSED + "7\r", true, {grade("7")}},
+        DiscardCase{"raw_cr_lf_together", false, "x\r\n" + PAUSED + "7\r", false, {grade("7")}},
+        DiscardCase{
+            "raw_a_piece_after_the_cr", false, "x\r" + GAP + "5\r" + PAUSED + "7\r", true, {grade("7")}},
+        DiscardCase{"raw_input_ends_in_the_typos_line", false, "x yy", false, {END_OF_INPUT}},
+        // Ctrl-D while the terminal should be quiet is typed ahead too.
+        DiscardCase{"ctrl_d_before_the_prompt_came_back",
+                    true,
+                    "x\n" + GAP + "\x04" + PAUSED + "7\n",
+                    true,
+                    {grade("7")}},
         // The line of a typo that a grade began: the rest of it, however
         // late, is the typo's.
         DiscardCase{"raw_rest_of_a_line_begun_with_a_grade",

@@ -174,6 +174,13 @@ Source output_source(Launch const& launch, int terminal, Descriptor& output, Des
     switch (launch.standard_output) {
     case StandardOutput::pipe:
         return pipe_end(false, output);
+    case StandardOutput::narrow_nonblocking_pipe: {
+        Source source = pipe_end(false, output);
+        if (::fcntl(source.get(), F_SETPIPE_SZ, NARROW_PIPE_SIZE) < 0 ||
+            ::fcntl(source.get(), F_SETFL, O_NONBLOCK) != 0)
+            fail("a narrow non-blocking pipe");
+        return source;
+    }
     case StandardOutput::broken_pipe: {
         Descriptor reader;
         return pipe_end(false, reader); // and the reading end closes at once
@@ -296,6 +303,8 @@ Program::Program(Launch const& launch)
     sources[STDOUT_FILENO] = output_source(launch, terminal_side.get(), output, output_file_);
     if (launch.standard_errors == StandardErrors::pipe)
         sources[STDERR_FILENO] = pipe_end(false, errors);
+    else if (launch.standard_errors == StandardErrors::closed)
+        sources[STDERR_FILENO] = {};
     else
         sources[STDERR_FILENO].kept = launch.standard_errors == StandardErrors::terminal
                                           ? terminal_side.get()

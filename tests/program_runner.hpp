@@ -60,10 +60,22 @@ enum class StandardInput { pipe, nonblocking_pipe, closed, directory, file, term
 // broken_pipe: a pipe whose reading end is closed before the run starts;
 // file: an in-memory file; size_limited_file: the same, with the run allowed
 // to write files of OUTPUT_SIZE_LIMIT bytes at most and SIGXFSZ ignored.
-enum class StandardOutput { pipe, closed, full_device, broken_pipe, file, size_limited_file, terminal };
+// narrow_nonblocking_pipe: a pipe that holds NARROW_PIPE_SIZE bytes, made
+// non-blocking, so that a write of more fails with EAGAIN until it is read.
+enum class StandardOutput {
+    pipe,
+    narrow_nonblocking_pipe,
+    closed,
+    full_device,
+    broken_pipe,
+    file,
+    size_limited_file,
+    terminal
+};
 inline constexpr long OUTPUT_SIZE_LIMIT = 100;
+inline constexpr int NARROW_PIPE_SIZE = 4096;
 // with_output: standard error is standard output, as after 2>&1.
-enum class StandardErrors { pipe, with_output, terminal };
+enum class StandardErrors { pipe, with_output, terminal, closed };
 
 struct Launch {
     // The program to run: grades unless another is named.

@@ -394,6 +394,12 @@ std::vector<FailureCase> failure_cases()
         {"a_lone_comma_gets_no_advice", example_with(2, ","), STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, ",")},
         {"a_comma_that_ends_the_entry_gets_no_advice", example_with(2, "5,"), STUDENT_0_AND_P1_OF_1,
          invalid(3, 1, 1, "5,")},
+        {"a_comma_before_a_letter_gets_no_advice", example_with(2, "5,a"), STUDENT_0_AND_P1_OF_1,
+         invalid(3, 1, 1, "5,a")},
+        {"a_comma_before_a_point_gets_no_advice", example_with(2, "5,.5"), STUDENT_0_AND_P1_OF_1,
+         invalid(3, 1, 1, "5,.5")},
+        {"a_comma_that_a_point_would_not_mend_gets_no_advice", example_with(2, "7,5x"), STUDENT_0_AND_P1_OF_1,
+         invalid(3, 1, 1, "7,5x")},
         {"a_comma_before_an_exponent_gets_no_advice", example_with(2, "5,e1"), STUDENT_0_AND_P1_OF_1,
          invalid(3, 1, 1, "5,e1")},
         {"a_comma_in_forty_bytes_gets_advice", example_with(2, "7," + std::string(38, '5')),
@@ -639,43 +645,74 @@ TEST(BrokenPipe, FailsTheLastWriteOnce)
     EXPECT_EQ(run.exit_status, 1);
 }
 
-// A read that fails in the middle of an entry, on a connection reset after
-// it sent 7: the failure is told, not a grade made of what came before it,
-// nor the end of the input.
-TEST(ReadFailure, InTheMiddleOfAnEntryIsTold)
-{
-    Descriptor listener{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener.get(), 1), 0);
-    ASSERT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-    Descriptor client{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
-    ASSERT_EQ(::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    Descriptor server{::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC)};
-    ASSERT_TRUE(server);
+// A connection on standard input that sends `sent` and is then reset, once
+// the program has taken what it sent.
+class ResetConnection : public testing::Test {
+  protected:
+    ProgramRun run_until_reset(std::string const& sent)
+    {
+        Descriptor listener{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener.get(), 1), 0);
+        EXPECT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+        Descriptor client{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+        EXPECT_EQ(::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        Descriptor server{::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC)};
+        EXPECT_TRUE(server);
 
-    RunRequest request;
-    request.standard_input = StandardInput::file;
-    request.input_file = client.get();
-    Program program(request);
-    ASSERT_EQ(::write(server.get(), "7", 1), 1);
-    // Once the program has taken the 7, the connection is reset.
-    int waiting = 1;
-    for (int look = 0; look < 6000 && waiting > 0; ++look) {
-        ASSERT_EQ(::ioctl(client.get(), FIONREAD, &waiting), 0);
-        if (waiting > 0)
-            ::poll(nullptr, 0, 10);
+        RunRequest request;
+        request.standard_input = StandardInput::file;
+        request.input_file = client.get();
+        Program program(request);
+        EXPECT_EQ(::write(server.get(), sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+        int waiting = 1;
+        for (int look = 0; look < 6000 && waiting > 0; ++look) {
+            EXPECT_EQ(::ioctl(client.get(), FIONREAD, &waiting), 0);
+            if (waiting > 0)
+                ::poll(nullptr, 0, 10);
+        }
+        EXPECT_EQ(waiting, 0) << "the program never read what was sent";
+        linger const reset{1, 0};
+        EXPECT_EQ(::setsockopt(server.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+        server.reset();
+        return finish_run(program, "");
     }
-    ASSERT_EQ(waiting, 0) << "the program never read the 7";
-    linger const reset{1, 0};
-    ASSERT_EQ(::setsockopt(server.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
-    server.reset();
-    ProgramRun const run = finish_run(program, "");
+};
+
+std::string const CONNECTION_RESET =
+    "Erro ao ler a entrada: " + std::string(std::strerror(ECONNRESET)) + "\n";
+
+// In the middle of an entry: the failure is told, not a grade made of what
+// came before it, nor the end of the input.
+TEST_F(ResetConnection, InTheMiddleOfAnEntryIsTold)
+{
+    ProgramRun const run = run_until_reset("7");
     EXPECT_EQ(run.output, prompt(0, 1));
-    EXPECT_EQ(run.errors, "Erro ao ler a entrada: " + std::string(std::strerror(ECONNRESET)) + "\n");
+    EXPECT_EQ(run.errors, CONNECTION_RESET);
+    EXPECT_EQ(run.exit_status, 1);
+}
+
+// After an invalid entry, among the entries looked at for more.
+TEST_F(ResetConnection, AfterAnInvalidEntryIsTold)
+{
+    ProgramRun const run = run_until_reset("x\n7");
+    EXPECT_EQ(run.output, prompt(0, 1));
+    EXPECT_EQ(run.errors, invalid(1, 0, 1, "x") + CONNECTION_RESET);
+    EXPECT_EQ(run.exit_status, 1);
+}
+
+// With standard error closed, a run that fails still ends with status 1.
+TEST(ClosedErrors, StillEndAFailedRunWithStatusOne)
+{
+    RunRequest request;
+    request.input = "7\nx\n";
+    request.standard_errors = StandardErrors::closed;
+    ProgramRun const run = run_grades(request);
+    EXPECT_EQ(run.output, prompt(0, 1) + prompt(0, 2));
     EXPECT_EQ(run.exit_status, 1);
 }
 

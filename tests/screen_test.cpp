@@ -46,6 +46,7 @@ os::InputTerminal const CANONICAL_SILENT{true, true, false, false, true};
 os::InputTerminal const RAW_CARETS{true, false, true, false, true};
 os::InputTerminal const RAW_PLAIN{true, false, true, false, false};
 os::InputTerminal const RAW_SILENT{true, false, false, true, true};
+os::InputTerminal const CANONICAL_PLAIN{true, true, true, false, false};
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Echo,
@@ -66,7 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
                     EchoCase{"raw_ctrl_d_after_a_line", RAW_PLAIN, "7\n\x04", false},
                     EchoCase{"raw_ctrl_d_alone", RAW_PLAIN, "\x04", std::nullopt},
                     EchoCase{"raw_without_echo", RAW_SILENT, "7\n", std::nullopt},
-                    EchoCase{"utf8_text", RAW_PLAIN, "\xc3\xa7", true}),
+                    EchoCase{"utf8_text", RAW_PLAIN, "\xc3\xa7", true},
+                    EchoCase{"raw_delete_as_a_caret", RAW_CARETS, "\x7f", true},
+                    EchoCase{"raw_delete_after_a_line", RAW_PLAIN, "7\n\x7f", false},
+                    EchoCase{"only_enter_echoed_in_raw_mode", RAW_SILENT, "\n", std::nullopt},
+                    EchoCase{"canonical_carriage_return_as_a_caret", CANONICAL, "7\r", true},
+                    // What the last byte shows decides; before it, a line end.
+                    EchoCase{"canonical_line_then_a_control_character", CANONICAL_PLAIN, "7\n\x01", false},
+                    EchoCase{"only_enter_echoed_then_unechoed_text", CANONICAL_ECHO_NEWLINE_ONLY, "7\n8", false}),
     [](auto const& info) { return info.param.name; });
 
 // Typed ahead, an echo comes before the prompt written after it: on a

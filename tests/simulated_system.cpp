@@ -176,6 +176,8 @@ ReadResult read_input_at(std::uint64_t offset, char* buffer, std::size_t size)
     SimulatedStreams const& streams = simulated_streams;
     if (!streams.input_is_file)
         return {0, ESPIPE};
+    if (streams.read_at_error != 0)
+        return {0, streams.read_at_error};
     std::string_view const before = streams.file_before_input;
     if (offset >= before.size())
         return {0, 0}; // what the run read itself is not asked for
@@ -186,6 +188,8 @@ ReadResult read_input_at(std::uint64_t offset, char* buffer, std::size_t size)
 
 Failure failure_of(Error error)
 {
+    if (simulated_streams.failure)
+        return *simulated_streams.failure;
     switch (error) {
     case EPIPE:
         return Failure::reader_gone;

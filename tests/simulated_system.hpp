@@ -4,6 +4,7 @@
 #include "system.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,12 @@ struct SimulatedStreams {
     bool in_pieces = false;
     std::size_t output_limit = 0; // bytes standard output takes before it fails
     bool output_fails = false;
+
+    // What failure_of makes of any error, where a test says so; otherwise
+    // EPIPE is the reader of the output gone and EIO a device's error.
+    std::optional<os::Failure> failure;
+    // What a read at an offset, of the file before the input, fails with.
+    os::Error read_at_error = 0;
 
     std::string output;
     std::string errors;

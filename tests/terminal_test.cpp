@@ -540,6 +540,38 @@ TEST_F(TerminalSession, EndsWhenAFullBufferCannotBeWritten)
     EXPECT_EQ(exit_status(), 1);
 }
 
+// Standard output on a pipe that someone made non-blocking, and that holds
+// less than the prompts brought back by two hundred carriage returns: the
+// write waits, as a blocking one would, until the pipe is read, and every
+// prompt arrives whole.
+TEST_F(TerminalSession, WaitsForANonBlockingOutputToBeRead)
+{
+    Launch launch = at_terminal(raw_terminal_settings(0, OPOST | ONLCR));
+    launch.standard_output = StandardOutput::narrow_nonblocking_pipe;
+    start(launch);
+    EXPECT_EQ(read_stream(program_->output, prompt(0, 1).size()), prompt(0, 1));
+    type(std::string(200, '\r'));
+    ASSERT_TRUE(program_->waits_in_poll()) << "the program never waited for its output to be read";
+    std::string prompts;
+    for (int count = 0; count < 200; ++count)
+        prompts += prompt(0, 1);
+    EXPECT_EQ(read_stream(program_->output, prompts.size()), prompts);
+    type("\x04");
+    EXPECT_EQ(exit_status(), 1);
+}
+
+// The terminal hangs up while the program waits for the quiet after a typo:
+// it ends of itself, with status 1.
+TEST_F(TerminalSession, EndsWhenTheTerminalHangsUpAfterATypo)
+{
+    start();
+    expect_screen(prompt(0, 1));
+    type("x\n");
+    expect_screen("x\nNota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\n");
+    program_->terminal.reset();
+    EXPECT_EQ(program_->wait().exit_status, 1);
+}
+
 // The reader of the output goes away with SIGPIPE ignored, and a burst of
 // typos is waiting at a raw terminal: the run ends at the first failed
 // write, with one message, instead of asking again into a dead pipe.
@@ -632,6 +664,38 @@ TEST_P(ReadsThatReturnEarly, AreWaitedOn)
     EXPECT_EQ(screen.substr(0, expected.size()), expected);
     EXPECT_TRUE(screen.ends_with(on_screen(example.report))) << screen;
     EXPECT_EQ(exit_status(), 0);
+}
+
+// A hang-up while it waits there is the end of the input.
+TEST_P(ReadsThatReturnEarly, EndWhenTheTerminalHangsUp)
+{
+    termios settings = usual_terminal_settings();
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = static_cast<cc_t>(GetParam());
+    Launch launch = at_terminal(settings);
+    launch.standard_errors = StandardErrors::pipe;
+    start(launch);
+    expect_screen(prompt(0, 1));
+    EXPECT_TRUE(program_->waits_in_poll()) << "the program never waited in poll(2)";
+    program_->terminal.reset();
+    EXPECT_EQ(read_stream(program_->errors), "Entrada terminou antes da nota do aluno 0 (p1).\n");
+    EXPECT_EQ(exit_status(), 1);
+}
+
+// At a terminal in raw mode that hands over at least a byte, or in canonical
+// mode, a hang-up makes the read fail, and the program tells it.
+TEST_F(TerminalSession, TellsAHangUpAsAFailedRead)
+{
+    for (termios const& settings : {raw_terminal_settings(0, OPOST | ONLCR), usual_terminal_settings()}) {
+        Launch launch = at_terminal(settings);
+        launch.standard_errors = StandardErrors::pipe;
+        start(launch);
+        expect_screen(prompt(0, 1));
+        program_->terminal.reset();
+        EXPECT_EQ(read_stream(program_->errors), "Erro ao ler a entrada: erro de entrada e saida\n");
+        EXPECT_EQ(exit_status(), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(MinZero, ReadsThatReturnEarly, testing::Values(0, 5),

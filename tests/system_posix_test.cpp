@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// The operating system's calls on POSIX systems, on standard input put
+// where each test needs it: what failures mean to the program, and reads at
+// an offset that leave a file's position alone.
+
+#include "system.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(FailureOf, TellsTheFaultsThatHaveWordsOfTheirOwn)
+{
+    struct Case {
+        os::Error error;
+        os::Failure failure;
+    };
+    for (Case const expected :
+         {Case{ENOSPC, os::Failure::no_space}, Case{EDQUOT, os::Failure::quota_exceeded},
+          Case{EFBIG, os::Failure::file_too_large}, Case{EPIPE, os::Failure::reader_gone},
+          Case{EBADF, os::Failure::not_open}, Case{EISDIR, os::Failure::directory},
+          Case{EACCES, os::Failure::permission}, Case{EPERM, os::Failure::permission},
+          Case{EIO, os::Failure::device}, Case{ENOMEM, os::Failure::other},
+          Case{ECONNRESET, os::Failure::other}})
+        EXPECT_EQ(os::failure_of(expected.error), expected.failure) << "errno " << expected.error;
+}
+
+// Standard input replaced for one test, and put back after it.
+class OnStandardInput : public testing::Test {
+  protected:
+    void SetUp() override { saved_ = ::dup(STDIN_FILENO); }
+
+    void TearDown() override
+    {
+        ::dup2(saved_, STDIN_FILENO);
+        ::close(saved_);
+    }
+
+    static void put(int descriptor)
+    {
+        ASSERT_EQ(::dup2(descriptor, STDIN_FILENO), STDIN_FILENO);
+        ::close(descriptor);
+    }
+
+    int saved_ = -1;
+};
+
+TEST_F(OnStandardInput, ReadsAFileAtAnOffsetLeavingItsPositionAlone)
+{
+    int const file = ::memfd_create("grades-input", MFD_CLOEXEC);
+    ASSERT_GE(file, 0);
+    std::string const text = "7\n8\n5\n";
+    ASSERT_EQ(::write(file, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ASSERT_EQ(::lseek(file, 4, SEEK_SET), 4);
+    put(file);
+    EXPECT_EQ(os::input_position(), 4U);
+    char buffer[8] = {};
+    os::ReadResult const read = os::read_input_at(1, buffer, 3);
+    EXPECT_EQ(read.error, 0);
+    EXPECT_EQ(std::string(buffer, read.count), "\n8\n");
+    EXPECT_EQ(os::input_position(), 4U);
+}
+
+TEST_F(OnStandardInput, HasNoPositionInAPipe)
+{
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ends), 0);
+    put(ends[0]);
+    EXPECT_FALSE(os::input_position().has_value());
+    char buffer[8] = {};
+    os::ReadResult const read = os::read_input_at(0, buffer, sizeof buffer);
+    EXPECT_EQ(read.count, 0U);
+    EXPECT_EQ(read.error, ESPIPE);
+    ::close(ends[1]);
+}
+
+} // namespace
