@@ -23,9 +23,7 @@ os::Error Output::flush()
 
 // The buffer is filled only up to its end and emptied by every flush, failed
 // or not, so no print can make it overflow.
-char* Output::room_for(std::size_t size)
+void Output::make_room()
 {
-    if (size > buffer_.size() - 1 - used_)
-        static_cast<void>(flush()); // a failure stays, and is told by the next flush
-    return text() + used_;
+    static_cast<void>(flush()); // a failure stays, and is told by the next flush
 }

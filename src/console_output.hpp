@@ -22,8 +22,9 @@ inline constexpr std::size_t OUTPUT_BUFFER_SIZE = 4096;
 class Output {
   public:
     // Collects what is printed in buffer, whose first byte is kept for the
-    // line break that a terminal may need before it; what is written is also
-    // told to screen, when there is one.
+    // line break that a terminal may need before it, and which holds more
+    // than any one print may need; what is written is also told to screen,
+    // when there is one.
     Output(os::Stream stream, std::span<char> buffer, Screen* screen = nullptr)
         : stream_(stream), screen_(screen), buffer_(buffer)
     {
@@ -56,7 +57,15 @@ class Output {
 
   private:
     [[nodiscard]] char* text() const { return buffer_.data() + 1; }
-    [[nodiscard]] char* room_for(std::size_t size);
+
+    [[nodiscard]] char* room_for(std::size_t size)
+    {
+        if (size > buffer_.size() - 1 - used_)
+            make_room();
+        return text() + used_;
+    }
+
+    void make_room();
 
     // The most that each kind of part can take.
     template <std::size_t Size>
@@ -85,7 +94,14 @@ class Output {
         return out + text.size();
     }
 
-    static char* write_at(char* out, int number) { return write_integer(number, out); }
+    // Students and grades are numbered with one digit.
+    static char* write_at(char* out, int number)
+    {
+        if (number < 0 || number > 9)
+            return write_integer(number, out);
+        *out = static_cast<char>('0' + number);
+        return out + 1;
+    }
     static char* write_at(char* out, std::int64_t number) { return write_integer(number, out); }
     static char* write_at(char* out, float number) { return write_fixed(number, out); }
 

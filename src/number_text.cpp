@@ -113,11 +113,6 @@ char* write_text(std::string_view text, char* out)
 
 char* write_integer(std::int64_t value, char* out)
 {
-    // Students, grades and most lines are numbered with one digit.
-    if (value >= 0 && value <= 9) {
-        *out = static_cast<char>('0' + value);
-        return out + 1;
-    }
     auto magnitude = static_cast<std::uint64_t>(value);
     if (value < 0) {
         *out++ = '-';

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+// Buffered output on simulated streams: numbers as printf writes them, a
+// print that does not fit in what is left of the buffer, a failure that
+// stays, and the line break a terminal's echo asks for.
+
+#include "console_output.hpp"
+#include "simulated_system.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+
+namespace {
+
+class Buffered : public testing::Test {
+  protected:
+    void SetUp() override { simulated_streams = {}; }
+};
+
+TEST_F(Buffered, WritesNumbersAsPrintfDoes)
+{
+    std::array<char, 256> buffer{};
+    Output output{os::Stream::output, buffer};
+    output.print(0, " ", 9, " ", 10, " ", -1, " ", 2147483647, " ", std::int64_t{-9223372036854775807 - 1},
+                 " ", 7.5F);
+    EXPECT_EQ(output.flush(), 0);
+    EXPECT_EQ(simulated_streams.output, "0 9 10 -1 2147483647 -9223372036854775808 7.500000");
+}
+
+// What is buffered is written first when a print might not fit, each part
+// taken at its longest, and only what each print needs is looked at.
+TEST_F(Buffered, WritesWhatIsBufferedWhenAPrintMightNotFit)
+{
+    std::array<char, 64> buffer{}; // a byte kept for a line break, and 63
+    Output output{os::Stream::output, buffer};
+    std::string const forty(40, 'x');
+    output.print("Media= ");
+    output.print(1.5F);
+    output.print(std::string_view{forty});
+    EXPECT_EQ(simulated_streams.output, "");
+    output.print("abcdefghij");
+    EXPECT_EQ(simulated_streams.output, "Media= 1.500000" + forty);
+    EXPECT_EQ(output.flush(), 0);
+    EXPECT_EQ(simulated_streams.output, "Media= 1.500000" + forty + "abcdefghij");
+}
+
+// After a write fails, what is printed is dropped, and every flush tells
+// the same failure.
+TEST_F(Buffered, KeepsAFailure)
+{
+    simulated_streams.output_fails = true;
+    simulated_streams.output_limit = 3;
+    std::array<char, 64> buffer{};
+    Output output{os::Stream::output, buffer};
+    output.print("Aluno 0");
+    EXPECT_EQ(output.flush(), EPIPE);
+    output.print("Aluno 1");
+    EXPECT_EQ(output.flush(), EPIPE);
+    EXPECT_EQ(output.flush(), EPIPE);
+    EXPECT_EQ(simulated_streams.output, "Alu");
+    EXPECT_EQ(simulated_streams.failed_writes, 1);
+}
+
+// Where the echo left the cursor behind what was typed on the terminal
+// that shows the output, the output starts on a line of its own, in the
+// same write; elsewhere it does not.
+TEST_F(Buffered, StartsOnALineOfItsOwnBehindAnEcho)
+{
+    for (bool const on_terminal : {true, false}) {
+        simulated_streams = {};
+        simulated_streams.output_is_terminal = on_terminal;
+        Screen screen;
+        screen.input_echoed({true, false, true, false, false}, "7\r");
+        std::array<char, 64> buffer{};
+        Output output{os::Stream::output, buffer, &screen};
+        output.print("Aluno 0 Informe a nota p2:");
+        EXPECT_EQ(output.flush(), 0);
+        EXPECT_EQ(simulated_streams.output,
+                  std::string(on_terminal ? "\n" : "") + "Aluno 0 Informe a nota p2:");
+        EXPECT_TRUE(screen.line_open(true));
+        EXPECT_FALSE(screen.echo_left_line_open());
+    }
+}
+
+} // namespace
