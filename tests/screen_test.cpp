@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EchoCase{"canonical_carriage_return_as_a_caret", CANONICAL, "7\r", true},
                     // What the last byte shows decides; before it, a line end.
                     EchoCase{"canonical_line_then_a_control_character", CANONICAL_PLAIN, "7\n\x01", false},
-                    EchoCase{"only_enter_echoed_then_unechoed_text", CANONICAL_ECHO_NEWLINE_ONLY, "7\n8", false}),
+                    EchoCase{"only_enter_echoed_then_unechoed_text", CANONICAL_ECHO_NEWLINE_ONLY, "7\n8",
+                             false}),
     [](auto const& info) { return info.param.name; });
 
 // Typed ahead, an echo comes before the prompt written after it: on a
