@@ -419,25 +419,6 @@ TEST_F(TerminalSession, PutsAMessageAboutLatePipedInputOnALineOfItsOwn)
     EXPECT_EQ(exit_status(), 1);
 }
 
-// Typed at the terminal with the results going to a file: the screen shows
-// only the echo, which already ended its line.
-TEST_F(TerminalSession, AddsNoEmptyLineWhenOutputGoesElsewhere)
-{
-    Launch launch = at_terminal();
-    launch.standard_output = StandardOutput::pipe;
-    start(launch);
-    type("x\n");
-    expect_screen("x\nNota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\n");
-    // The prompt asked again is written once what was typed ahead is
-    // dropped; only then is Ctrl-D sure to be read.
-    std::string const prompts = prompt(0, 1) + prompt(0, 1);
-    EXPECT_EQ(read_stream(program_->output, prompts.size()), prompts);
-    type("\x04");
-    expect_screen("Entrada terminou antes da nota do aluno 0 (p1).\n");
-    EXPECT_EQ(exit_status(), 1);
-    EXPECT_EQ(read_stream(program_->output), "");
-}
-
 // Errors redirected: their bytes are exactly the message, whatever the
 // screen shows.
 TEST_F(TerminalSession, WritesPlainMessagesWhenErrorsGoElsewhere)
@@ -458,23 +439,30 @@ TEST_F(TerminalSession, WritesPlainMessagesWhenErrorsGoElsewhere)
 // With the results going elsewhere, the screen holds only the echo and the
 // messages: each message starts where the echo or the message before it
 // left the cursor, on a line of its own and with no empty line above it.
-TEST_F(TerminalSession, PlacesMessagesByTheEchoWhenOutputGoesElsewhere)
+// Enter's echo ends the typo's line; after a Ctrl-D that hands x over
+// without a line end, the message leaves the echo's line first. Either way
+// the prompt asked again is written once what was typed ahead is dropped,
+// and only then is a Ctrl-D sure to be read: its message follows the first
+// directly.
+class TypoWithOutputElsewhere : public TerminalSession, public testing::WithParamInterface<std::string> {};
+
+TEST_P(TypoWithOutputElsewhere, PlacesEachMessageByTheEcho)
 {
     Launch launch = at_terminal();
     launch.standard_output = StandardOutput::pipe;
     start(launch);
-    // Ctrl-D after x hands it over without a line end: the message leaves
-    // the echo's line first.
-    type("x\x04");
+    type(GetParam());
     expect_screen("x\nNota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\n");
     std::string const prompts = prompt(0, 1) + prompt(0, 1);
     EXPECT_EQ(read_stream(program_->output, prompts.size()), prompts);
-    // The second Ctrl-D, once the grade is asked for again, ends the input:
-    // that message follows the first directly.
     type("\x04");
     expect_screen("Entrada terminou antes da nota do aluno 0 (p1).\n");
     EXPECT_EQ(exit_status(), 1);
+    EXPECT_EQ(read_stream(program_->output), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, TypoWithOutputElsewhere, testing::Values("x\n", "x\x04"),
+                         [](auto const& info) { return info.param == "x\n" ? "enter" : "ctrl_d"; });
 
 // Typed at once, 7, Ctrl-D and x Enter: the echo of all of it comes before
 // the program reads any; the message about x stands under it, with no empty
@@ -508,54 +496,59 @@ TEST_F(TerminalSession, TellsAFailedWriteBeforeAMessageOnce)
 
 // Two hundred carriage returns typed at once at a raw terminal: each brings
 // the prompt back, more of them than the output buffer holds between two
-// waits for input; every one is written whole, and Ctrl-D then ends the run.
-TEST_F(TerminalSession, WritesPromptsPastAFullBuffer)
+// waits for input.
+class FullBuffer : public TerminalSession {
+  protected:
+    // Standard output on `output`, read up to the first prompt; then the
+    // carriage returns typed.
+    void start_on(StandardOutput output, bool reader_gone = false)
+    {
+        Launch launch = at_terminal(raw_terminal_settings(0, OPOST | ONLCR));
+        launch.standard_output = output;
+        launch.ignore_broken_pipe = reader_gone;
+        start(launch);
+        EXPECT_EQ(read_stream(program_->output, prompt(0, 1).size()), prompt(0, 1));
+        if (reader_gone)
+            program_->output.reset();
+        type(std::string(200, '\r'));
+    }
+
+    static std::string prompts_brought_back()
+    {
+        std::string prompts;
+        for (int count = 0; count < 200; ++count)
+            prompts += prompt(0, 1);
+        return prompts;
+    }
+};
+
+// Every prompt is written whole, and Ctrl-D then ends the run.
+TEST_F(FullBuffer, WritesEveryPromptWhole)
 {
-    Launch launch = at_terminal(raw_terminal_settings(0, OPOST | ONLCR));
-    launch.standard_output = StandardOutput::pipe;
-    start(launch);
-    EXPECT_EQ(read_stream(program_->output, prompt(0, 1).size()), prompt(0, 1));
-    type(std::string(200, '\r'));
-    std::string prompts;
-    for (int count = 0; count < 200; ++count)
-        prompts += prompt(0, 1);
-    EXPECT_EQ(read_stream(program_->output, prompts.size()), prompts);
+    start_on(StandardOutput::pipe);
+    EXPECT_EQ(read_stream(program_->output, prompts_brought_back().size()), prompts_brought_back());
     type("\x04");
     EXPECT_EQ(exit_status(), 1);
     EXPECT_EQ(read_stream(program_->output), "");
 }
 
-// The same with standard output's reader gone: the buffer fills, the write
-// that empties it fails, and the run ends there, with one message.
-TEST_F(TerminalSession, EndsWhenAFullBufferCannotBeWritten)
+// With standard output's reader gone, the write that empties the buffer
+// fails, and the run ends there, with one message.
+TEST_F(FullBuffer, EndsWhenItCannotBeWritten)
 {
-    Launch launch = at_terminal(raw_terminal_settings(0, OPOST | ONLCR));
-    launch.standard_output = StandardOutput::pipe;
-    launch.ignore_broken_pipe = true;
-    start(launch);
-    EXPECT_EQ(read_stream(program_->output, prompt(0, 1).size()), prompt(0, 1));
-    program_->output.reset();
-    type(std::string(200, '\r'));
+    start_on(StandardOutput::pipe, true);
     EXPECT_EQ(rest_of_screen(), on_screen("Erro ao escrever a saida: o programa que lia a saida terminou\n"));
     EXPECT_EQ(exit_status(), 1);
 }
 
-// Standard output on a pipe that someone made non-blocking, and that holds
-// less than the prompts brought back by two hundred carriage returns: the
-// write waits, as a blocking one would, until the pipe is read, and every
-// prompt arrives whole.
-TEST_F(TerminalSession, WaitsForANonBlockingOutputToBeRead)
+// On a pipe that someone made non-blocking, and that holds less than the
+// prompts, the write waits, as a blocking one would, until the pipe is read,
+// and every prompt arrives whole.
+TEST_F(FullBuffer, WaitsForANonBlockingOutputToBeRead)
 {
-    Launch launch = at_terminal(raw_terminal_settings(0, OPOST | ONLCR));
-    launch.standard_output = StandardOutput::narrow_nonblocking_pipe;
-    start(launch);
-    EXPECT_EQ(read_stream(program_->output, prompt(0, 1).size()), prompt(0, 1));
-    type(std::string(200, '\r'));
+    start_on(StandardOutput::narrow_nonblocking_pipe);
     ASSERT_TRUE(program_->waits_in_poll()) << "the program never waited for its output to be read";
-    std::string prompts;
-    for (int count = 0; count < 200; ++count)
-        prompts += prompt(0, 1);
-    EXPECT_EQ(read_stream(program_->output, prompts.size()), prompts);
+    EXPECT_EQ(read_stream(program_->output, prompts_brought_back().size()), prompts_brought_back());
     type("\x04");
     EXPECT_EQ(exit_status(), 1);
 }
