@@ -84,4 +84,20 @@ TEST_F(Buffered, StartsOnALineOfItsOwnBehindAnEcho)
     }
 }
 
+// The screen learns from the last byte written whether the cursor stands
+// behind text, whatever the buffer held before.
+TEST_F(Buffered, TellsTheScreenWhetherItEndedItsLine)
+{
+    simulated_streams.output_is_terminal = true;
+    Screen screen;
+    std::array<char, 64> buffer{};
+    buffer.fill('x');
+    Output output{os::Stream::output, buffer, &screen};
+    for (std::string_view const text : {"Aluno 0 Informe a nota p1:", "Aprovados=\n", "a\n\n", ":"}) {
+        output.print(text);
+        EXPECT_EQ(output.flush(), 0);
+        EXPECT_EQ(screen.line_open(true), !text.ends_with('\n')) << text;
+    }
+}
+
 } // namespace
