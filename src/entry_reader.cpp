@@ -92,7 +92,7 @@ Entry EntryReader::next_entry()
     if (!started_) {
         started_ = true;
         if (!skip_byte_order_mark())
-            return {EntryKind::utf16_input, 0.0F, {}, 0, 0};
+            return {.kind = EntryKind::utf16_input};
     }
     if (std::optional<EntryKind> const stop = skip_to_entry())
         return entry_for(*stop);
@@ -115,8 +115,10 @@ Entry EntryReader::next_entry()
     lines_.after_carriage_return = false;
 
     if (auto const grade = parse_grade(text))
-        return {EntryKind::grade, *grade, text, line, 0};
-    return {EntryKind::invalid, 0.0F, text, terminal_.is_terminal ? 0 : line + lines_before_start(), 0};
+        return {.kind = EntryKind::grade, .grade = *grade, .text = text};
+    return {.kind = EntryKind::invalid,
+            .text = text,
+            .line = terminal_.is_terminal ? 0 : line + lines_before_start()};
 }
 
 // The entry that begins at `begin` and runs past the end of what was read,
@@ -380,8 +382,8 @@ inline void EntryReader::echoed(std::string_view bytes, bool before_prompt)
 Entry EntryReader::entry_for(EntryKind kind) const
 {
     if (state_ == State::read_failed)
-        return {EntryKind::read_failed, 0.0F, {}, 0, error_};
+        return {.kind = EntryKind::read_failed, .error = error_};
     if (state_ == State::write_failed)
-        return {EntryKind::write_failed, 0.0F, {}, 0, error_};
-    return {kind, 0.0F, {}, 0, 0};
+        return {.kind = EntryKind::write_failed, .error = error_};
+    return {.kind = kind};
 }

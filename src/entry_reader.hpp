@@ -41,17 +41,19 @@ enum class EntryKind {
     write_failed, // the tied output could not be written, with `error`
 };
 
+// Each kind fills in only its own fields; the others keep these values.
 struct Entry {
     EntryKind kind = EntryKind::end_of_input;
-    float grade = 0.0F;
-    // The entry as read: all of it, or MAX_ENTRY_LENGTH + 1 bytes of a longer
-    // one; it stays valid until the next entry is read.
-    std::string_view text;
-    // The line on which the entry begins, counted from 1 at the start of
-    // the file: a line ends at a line feed, at a carriage return, or at both
-    // together. Known for invalid entries that do not come from a terminal.
+    float grade = 0.0F; // of a grade
+    // Of a grade or an invalid entry: the entry as read, all of it or
+    // MAX_ENTRY_LENGTH + 1 bytes of a longer one; it stays valid until the
+    // next entry is read.
+    std::string_view text{};
+    // Of an invalid entry that does not come from a terminal: the line on
+    // which it begins, counted from 1 at the start of the file; a line ends
+    // at a line feed, at a carriage return, or at both together.
     std::int64_t line = 0;
-    os::Error error = 0;
+    os::Error error = 0; // of a failure
 };
 
 // Space, tab, newline, carriage return, vertical tab and form feed.

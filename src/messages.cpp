@@ -18,16 +18,15 @@ constexpr std::size_t MESSAGE_BUFFER_SIZE = 1024;
 static_assert(MESSAGE_BUFFER_SIZE > ShownEntry{}.characters.size() + 3 * NUMBER_TEXT_CAPACITY + 100);
 
 // Grades are written with a decimal comma in Brazil, so 7,5 is the typo most
-// people make: when the entry is shown whole, its one comma stands before a
-// digit, and a point in its place gives a grade, the message can say exactly
+// people make: when the entry is shown whole, its comma stands before a digit,
+// and points in place of its commas give a grade, the message can say exactly
 // what to type. A comma at the end of an entry separates; it is no decimal
 // comma.
 std::optional<NumberText> with_decimal_point(std::string_view entry)
 {
     std::size_t const comma = entry.find(',');
     if (entry.size() > SHOWN_ENTRY_CHARACTERS || comma == std::string_view::npos ||
-        entry.find(',', comma + 1) != std::string_view::npos || comma + 1 == entry.size() ||
-        entry[comma + 1] < '0' || entry[comma + 1] > '9')
+        comma + 1 == entry.size() || entry[comma + 1] < '0' || entry[comma + 1] > '9')
         return std::nullopt;
     NumberText corrected;
     std::replace_copy(entry.begin(), entry.end(), corrected.characters.begin(), ',', '.');

@@ -181,10 +181,11 @@ TEST_F(Reader, ReadsAnEntryAcrossARefill)
 
 TEST_F(Reader, EndOfInputEndsAnEntry)
 {
-    std::string const input = std::string(INPUT_BUFFER_SIZE - 1, '\n') + "9";
+    std::string const input = std::string(INPUT_BUFFER_SIZE - 1, '\n') + "x";
     simulated_streams.input = input;
     Entry const entry = next();
-    EXPECT_EQ(entry.kind, EntryKind::grade);
+    EXPECT_EQ(entry.kind, EntryKind::invalid);
+    EXPECT_EQ(entry.text, "x");
     EXPECT_EQ(entry.line, static_cast<std::int64_t>(INPUT_BUFFER_SIZE));
     EXPECT_EQ(next().kind, EntryKind::end_of_input);
 }

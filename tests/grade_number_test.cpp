@@ -43,6 +43,28 @@ TEST(ParseGrade, ReadsPlainDecimalNumbersAsStrtofDoes)
     }
 }
 
+// Few significant digits behind a long fraction: the exponent and the
+// fraction's length together give the scale.
+TEST(ParseGrade, ReadsLongFractionsWithAnExponentAsStrtofDoes)
+{
+    for (std::string const text :
+         {"0." + std::string(95, '0') + "1e0", "0." + std::string(99, '0') + "1e2",
+          "0." + std::string(99, '0') + "75e100", "-0." + std::string(40, '0') + "5e41",
+          "1.5e-" + std::string(40, '0') + "1"}) {
+        expect_same_float(parse_grade(text), strtof_of(text), text);
+    }
+}
+
+// An entry is a part of a longer buffer: nothing past its end counts.
+TEST(ParseGrade, LooksAtNothingPastTheEnd)
+{
+    std::string_view const buffer = "1e+5 7.5 -5";
+    EXPECT_FALSE(parse_grade(buffer.substr(0, 2)).has_value()) << "\"1e\" before a +";
+    EXPECT_FALSE(parse_grade(buffer.substr(0, 3)).has_value()) << "\"1e+\" before a 5";
+    EXPECT_FALSE(parse_grade(buffer.substr(9, 1)).has_value()) << "\"-\" before a 5";
+    expect_same_float(parse_grade(buffer.substr(5, 2)), 7.0F, "\"7.\" before a 5");
+}
+
 TEST(ParseGrade, RejectsEverythingElse)
 {
     for (std::string const text :

@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -70,6 +71,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ReasonCase{"device", os::Failure::device, "erro de entrada e saida"},
                     ReasonCase{"any_other", std::nullopt, ""}),
     [](auto const& info) { return info.param.name; });
+
+// An entry is a part of the line read: what follows it in memory is no part
+// of the advice.
+TEST_F(Messages, AdviceLooksOnlyAtTheEntry)
+{
+    std::string_view const line = "5,5";
+    EXPECT_TRUE(report_invalid_entry(console(), 0, 1, line.substr(0, 2), 1));
+    EXPECT_EQ(simulated_streams.errors,
+              "Nota invalida na linha 1 para o aluno 0 (p1): \"5,\". Use um numero, como 7 ou 7.5.\n");
+}
 
 // Before a window that closes with the run goes, Enter is asked for: what
 // was typed ahead does not count, and a line end, the input's end or a

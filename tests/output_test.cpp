@@ -10,7 +10,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -44,6 +47,45 @@ TEST_F(Buffered, WritesWhatIsBufferedWhenAPrintMightNotFit)
     EXPECT_EQ(simulated_streams.output, "Media= 1.500000" + forty);
     EXPECT_EQ(output.flush(), 0);
     EXPECT_EQ(simulated_streams.output, "Media= 1.500000" + forty + "abcdefghij");
+}
+
+// A print that fits in what is left of the buffer stays there, to its last
+// byte; one byte more and what was buffered goes first. Nothing is ever
+// written past the buffer's end.
+TEST_F(Buffered, FillsTheBufferToItsLastByteAndNoFurther)
+{
+    std::array<char, 20> memory{};
+    memory.fill('#');
+    std::span<char> const buffer{memory.data(), 16}; // a byte kept for a line break, and 15
+    Output output{os::Stream::output, buffer};
+    output.print("abcdefghij");
+    output.print(std::string_view{"kl"}, "mno");
+    EXPECT_EQ(simulated_streams.output, "");
+    output.print("p");
+    EXPECT_EQ(simulated_streams.output, "abcdefghijklmno");
+    EXPECT_EQ(std::string_view(memory.data() + buffer.size(), memory.size() - buffer.size()), "####");
+    EXPECT_EQ(output.flush(), 0);
+    EXPECT_EQ(simulated_streams.output, "abcdefghijklmnop");
+}
+
+// A number takes its longest text's room, whatever its value.
+TEST_F(Buffered, MakesRoomForANumberAtItsLongest)
+{
+    auto const two_prints = [](auto number) {
+        simulated_streams = {};
+        std::array<char, 1 + NUMBER_TEXT_CAPACITY> buffer{};
+        Output output{os::Stream::output, buffer};
+        output.print(number);
+        std::string const first = simulated_streams.output;
+        output.print(number);
+        std::string const second = simulated_streams.output;
+        EXPECT_EQ(output.flush(), 0);
+        return std::array<std::string, 3>{first, second, simulated_streams.output};
+    };
+    using Prints = std::array<std::string, 3>;
+    EXPECT_EQ(two_prints(7), (Prints{"", "7", "77"}));
+    EXPECT_EQ(two_prints(std::int64_t{12}), (Prints{"", "12", "1212"}));
+    EXPECT_EQ(two_prints(1.5F), (Prints{"", "1.500000", "1.5000001.500000"}));
 }
 
 // After a write fails, what is printed is dropped, and every flush tells

@@ -384,6 +384,10 @@ std::vector<FailureCase> failure_cases()
          invalid(3, 1, 1, "-1,5e1", "Use ponto decimal: -1.5e1.")},
         {"decimal_comma_before_the_first_digit", example_with(2, ",5"), STUDENT_0_AND_P1_OF_1,
          invalid(3, 1, 1, ",5", "Use ponto decimal: .5.")},
+        {"decimal_comma_before_a_zero", example_with(2, "10,0"), STUDENT_0_AND_P1_OF_1,
+         invalid(3, 1, 1, "10,0", "Use ponto decimal: 10.0.")},
+        {"decimal_comma_before_a_nine", example_with(2, "0,9"), STUDENT_0_AND_P1_OF_1,
+         invalid(3, 1, 1, "0,9", "Use ponto decimal: 0.9.")},
         // The advice is given only where a point would make a grade of the
         // entry, where a digit follows the comma, and where the whole entry
         // is shown.
