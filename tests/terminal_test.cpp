@@ -345,6 +345,11 @@ INSTANTIATE_TEST_SUITE_P(
         // -echo echonl: only Enter is echoed, and it ends the prompt's line.
         in_mode("only_enter_echoed", ECHONL, ECHO, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)),
         in_mode("nothing_echoed", 0, ECHO | ECHONL, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)),
+        // A line still being typed when the typo is read goes with the rest:
+        // the teacher types the grade again from its start.
+        Conversation{"drops_a_line_still_being_typed_after_a_typo",
+                     in_mode("", 0, ECHO | ECHONL, 0, "", "").settings,
+                     {{"", prompt(0, 1)}, {"x\nab", "\r\n" + TYPO_X + prompt(0, 1)}, {"7\n", prompt(0, 2)}}},
         // After each, the grade asked again comes on a line of its own too.
         in_mode("raw_with_carets_then_a_grade", 0, ICANON, 0, "7\n", "7^J\r\n" + prompt(0, 2)),
         in_mode("raw_ctrl_d_shown_as_a_caret", 0, ICANON, 0, "\x04",
