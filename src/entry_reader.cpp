@@ -362,10 +362,8 @@ inline void EntryReader::took_from_terminal(std::string_view bytes, bool echoed_
 {
     // After a Ctrl-D in the middle of a line, what is typed next begins a
     // line of its own.
-    if (line_cut_short_) {
+    if (line_cut_short_)
         line_has_entry_ = false;
-        at_line_start_ = true;
-    }
     line_cut_short_ = reads_whole_lines_ && !is_line_end(bytes.back());
     echoed(bytes, echoed_before_prompt);
 }

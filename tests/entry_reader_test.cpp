@@ -52,16 +52,20 @@ TEST(LeadingSpace, StopsAtTheFirstByteThatIsNotWhiteSpaceAndCountsLineEnds)
     }
 }
 
-// Whatever byte stands anywhere in a 64-byte block, the block is not taken
-// for white space: every lane of both halves is looked at.
+// Whatever byte stands anywhere in a 64-byte block of white space, of any
+// kind, the block is not taken for white space: every lane of both halves
+// is looked at.
 TEST(LeadingSpace, LooksAtEveryByteOfABlock)
 {
-    for (int byte : {0x00, 0x08, 0x0E, 0x1F, 0x21, 0x37, 0x7F, 0x80, 0xA0, 0xFB, 0xFF}) {
-        for (std::size_t position = 0; position < 130; ++position) {
-            std::string text(position, ' ');
-            text += static_cast<char>(byte);
-            text += std::string(70, ' ');
-            EXPECT_EQ(leading_space(text).length, position) << "byte " << byte << " at " << position;
+    for (char const filler : {' ', '\t', '\n'}) {
+        for (int byte : {0x00, 0x08, 0x0E, 0x1F, 0x21, 0x37, 0x7F, 0x80, 0xA0, 0xF7, 0xFA, 0xFB, 0xFF}) {
+            for (std::size_t position = 0; position < 130; ++position) {
+                std::string text(position, filler);
+                text += static_cast<char>(byte);
+                text += std::string(70, filler);
+                EXPECT_EQ(leading_space(text).length, position)
+                    << "byte " << byte << " at " << position << " among " << int{filler};
+            }
         }
     }
 }
@@ -74,6 +78,17 @@ TEST(LeadingSpace, CountsACrLfAcrossTwoBlocksOnce)
     SpaceRun const run = leading_space(text);
     EXPECT_EQ(run.length, text.size() - 1);
     EXPECT_EQ(run.lines.line_ends, 1);
+}
+
+// A carriage return, a whole block of spaces, then a line feed that begins
+// the next block: two line ends.
+TEST(LeadingSpace, ForgetsACarriageReturnAfterABlockOfSpaces)
+{
+    std::string const text =
+        std::string(71, ' ') + "\r" + std::string(64, ' ') + "\n" + std::string(63, ' ') + "x";
+    SpaceRun const run = leading_space(text);
+    EXPECT_EQ(run.length, text.size() - 1);
+    EXPECT_EQ(run.lines.line_ends, 2);
 }
 
 // A line feed after a carriage return ends no line of its own, even when
@@ -274,6 +289,42 @@ TEST_F(Reader, SkipsWhiteSpaceOnlyInWhatWasRead)
     EXPECT_EQ(entry.line, 201);
 }
 
+// Each read asks for the room left after what is buffered, and none is made
+// after the input's end: at a terminal it would wait for more typing.
+TEST_F(Reader, ReadsOnlyIntoTheRoomLeftAndNotPastTheEnd)
+{
+    std::string const input = "\xEF\xBB\xBF" + std::string(INPUT_BUFFER_SIZE, ' ') + "7 8";
+    simulated_streams.input = input;
+    simulated_streams.read_sizes = {1};
+    EXPECT_EQ(entries(3), (std::vector{grade("7"), grade("8"), END_OF_INPUT}));
+    EXPECT_EQ(simulated_streams.asked, (std::vector<std::size_t>{INPUT_BUFFER_SIZE, INPUT_BUFFER_SIZE - 1,
+                                                                 INPUT_BUFFER_SIZE, INPUT_BUFFER_SIZE}));
+}
+
+// What the terminal echoed while input was dropped tells where the cursor
+// stands afterwards.
+TEST_F(Reader, TellsTheScreenWhatTheDroppedInputEchoed)
+{
+    at_terminal(false);
+    std::string const typed = "x\r" + std::string(1, PIECE_GAP) + "55" + std::string(1, PAUSE) + "7\r";
+    simulated_streams.input = typed;
+    ASSERT_EQ(next().kind, EntryKind::invalid);
+    EXPECT_TRUE(reader().discard_pending());
+    EXPECT_TRUE(screen_.echo_left_line_open());
+}
+
+// After a typo in raw mode, a line end that was read before it ends an
+// earlier line; the typo's own line ends later.
+TEST_F(Reader, DropsTheRestOfTheTyposLineOnlyAfterIt)
+{
+    at_terminal(false);
+    std::string const typed = "7\rx " + std::string(1, PAUSE) + "yy\r" + std::string(1, PAUSE) + "8\r";
+    simulated_streams.input = typed;
+    EXPECT_EQ(entries(2), (std::vector{grade("7"), invalid("x")}));
+    EXPECT_FALSE(reader().discard_pending());
+    EXPECT_EQ(entries(1), (std::vector{grade("8")}));
+}
+
 // A file read from its start counts its lines as they come; where what came
 // before the run cannot be read again, from where the run began.
 TEST_F(Reader, GivesTheLineOfAnInvalidEntryInAFileReadFromItsStart)
@@ -304,6 +355,19 @@ TEST_F(Reader, GivesTheLineOfAnInvalidEntryFromTheStartOfTheFile)
     Entry const entry = next();
     EXPECT_EQ(entry.kind, EntryKind::invalid);
     EXPECT_EQ(entry.line, 3 + 4);
+}
+
+// What came before is read again in pieces: every byte of it is counted,
+// once, and nothing after it.
+TEST_F(Reader, CountsTheLinesOfALongStartOfTheFile)
+{
+    simulated_streams.input_is_file = true;
+    std::string const before = "\n" + std::string(4094, ' ') + "\r\n" + std::string(5000, '\n') + "7";
+    simulated_streams.file_before_input = before;
+    simulated_streams.input = "\nx\n\n";
+    Entry const entry = next();
+    EXPECT_EQ(entry.kind, EntryKind::invalid);
+    EXPECT_EQ(entry.line, 1 + 1 + 5000 + 2);
 }
 
 // At a terminal a line end is LF, CR, or CR LF, however the reads split it;
@@ -344,6 +408,12 @@ INSTANTIATE_TEST_SUITE_P(
             "an_empty_cr_lf_line", false, "7\r\n\r\n8\r", 0, {grade("7"), BLANK_LINE, grade("8")}},
         TerminalLinesCase{"enter_alone", true, "\n \t\n7\n", 0, {BLANK_LINE, BLANK_LINE, grade("7")}},
         TerminalLinesCase{"two_grades_on_a_line", true, "7 8\n", 0, {grade("7"), grade("8"), END_OF_INPUT}},
+        // A byte-order mark is looked for only where the input begins.
+        TerminalLinesCase{"a_mark_after_ctrl_d_is_an_entry",
+                          true,
+                          std::string("7\x04") + PAUSE + "\xFE\xFF\n",
+                          0,
+                          {grade("7"), invalid("\xFE\xFF")}},
         // Ctrl-D after some characters hands them over: the entry ends there,
         // and what is typed next begins a line of its own.
         TerminalLinesCase{"ctrl_d_in_the_middle_of_a_line",
@@ -435,6 +505,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {grade("7")}},
         DiscardCase{"raw_cr_lf_in_the_drop", false, "x\r" + GAP + "\n" + PAUSED + "7\r", false, {grade("7")}},
         DiscardCase{"raw_typed_ahead", false, "x\r5\r" + PAUSED + "7\r", true, {grade("7")}},
+        // An empty line in the drop is dropped too, and told.
+        DiscardCase{"enter_alone_in_the_drop", true, "x\n" + GAP + "\n" + PAUSED + "7\n", true, {grade("7")}},
+        // The drop remembers a carriage return at the end of its last piece.
+        DiscardCase{"raw_cr_lf_split_after_the_drop",
+                    false,
+                    "x\r\n" + GAP + "5" + GAP + "\r" + PAUSED + "\n7\r",
+                    true,
+                    {grade("7")}},
         DiscardCase{"raw_cr_lf_together", false, "x\r\n" + PAUSED + "7\r", false, {grade("7")}},
         DiscardCase{
             "raw_a_piece_after_the_cr", false, "x\r" + GAP + "5\r" + PAUSED + "7\r", true, {grade("7")}},

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -87,6 +88,14 @@ TEST(FixedText, RoundsTiesToEvenAsPrintfDoes)
 {
     for (std::uint32_t multiple = 1; multiple < 200000; multiple += 2)
         expect_as_printf(static_cast<float>(multiple) / 128.0F);
+}
+
+// The room for a number is what the longest float takes, and no more; the
+// longest integer fits in it.
+TEST(NumberTextCapacity, IsTheLongestFloatsText)
+{
+    EXPECT_EQ(fixed_text(-std::numeric_limits<float>::max()).length, NUMBER_TEXT_CAPACITY);
+    EXPECT_LE(integer_text(std::numeric_limits<std::int64_t>::min()).length, NUMBER_TEXT_CAPACITY);
 }
 
 TEST(IntegerText, WritesWhatPrintfWrites)

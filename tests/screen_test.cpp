@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // the byte before them decides.
                     EchoCase{"raw_ctrl_d_after_a_line", RAW_PLAIN, "7\n\x04", false},
                     EchoCase{"raw_ctrl_d_alone", RAW_PLAIN, "\x04", std::nullopt},
+                    EchoCase{"raw_space_after_a_line", RAW_PLAIN, "7\n ", true},
+                    EchoCase{"raw_unit_separator_after_a_line", RAW_PLAIN, "7\n\x1f", false},
                     EchoCase{"raw_without_echo", RAW_SILENT, "7\n", std::nullopt},
                     EchoCase{"utf8_text", RAW_PLAIN, "\xc3\xa7", true},
                     EchoCase{"raw_delete_as_a_caret", RAW_CARETS, "\x7f", true},

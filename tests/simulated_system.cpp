@@ -58,6 +58,7 @@ namespace os {
 ReadResult read_input(char* buffer, std::size_t size)
 {
     SimulatedStreams& streams = simulated_streams;
+    streams.asked.push_back(size);
     // The person waits for the prompt, and then types on.
     streams.paused = false;
     while (!streams.input.empty() && is_marker(streams.input.front())) {
@@ -178,11 +179,23 @@ ReadResult read_input_at(std::uint64_t offset, char* buffer, std::size_t size)
         return {0, ESPIPE};
     if (streams.read_at_error != 0)
         return {0, streams.read_at_error};
-    std::string_view const before = streams.file_before_input;
-    if (offset >= before.size())
-        return {0, 0}; // what the run read itself is not asked for
-    std::size_t const count = std::min<std::size_t>(size, before.size() - static_cast<std::size_t>(offset));
-    std::memcpy(buffer, before.data() + offset, count);
+    // The file: what came before the run, then the input, whose bytes read
+    // so far lie just before what is left of it, since a file holds no
+    // markers.
+    std::string_view const from_the_run{streams.input.data() - streams.bytes_read,
+                                        streams.bytes_read + streams.input.size()};
+    std::size_t count = 0;
+    for (std::string_view part : {streams.file_before_input, from_the_run}) {
+        if (offset < part.size()) {
+            part.remove_prefix(static_cast<std::size_t>(offset));
+            std::size_t const taken = std::min(size - count, part.size());
+            std::memcpy(buffer + count, part.data(), taken);
+            count += taken;
+            offset = 0;
+        } else {
+            offset -= part.size();
+        }
+    }
     return {count, 0};
 }
 

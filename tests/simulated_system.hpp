@@ -57,6 +57,7 @@ struct SimulatedStreams {
     int failed_writes = 0;
     std::size_t bytes_read = 0;
     std::size_t reads_taken = 0;
+    std::vector<std::size_t> asked; // how much each read asked for
 
     // The person has paused, and types what comes next only once the prompt
     // is back: until the next read, it has not arrived.
