@@ -422,6 +422,29 @@ bool Program::waits_in_poll() const
     return false;
 }
 
+bool Program::waits_in_read() const
+{
+    Descriptor const file(
+        ::open(("/proc/" + std::to_string(id_) + "/syscall").c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file)
+        return false;
+    // Looked at every 10 ms, for as long as a pump waits. The file names
+    // the system call the program is blocked in, "running" while it runs,
+    // and nothing once it has ended.
+    std::string const reading = std::to_string(SYS_read) + " ";
+    for (int look = 0; look < PATIENCE_MILLISECONDS / 10; ++look) {
+        char text[32]{};
+        ssize_t const count = ::pread(file.get(), text, sizeof text - 1, 0);
+        if (count <= 0)
+            return false;
+        if (std::string_view(text, static_cast<std::size_t>(count)).starts_with(reading))
+            return true;
+        pollfd none{-1, 0, 0};
+        ::poll(&none, 1, 10);
+    }
+    return false;
+}
+
 Pump& Pump::feed(Descriptor& to, std::string text, MoreInput more, bool keep_open)
 {
     // Written only as far as there is room, so that a program that stops

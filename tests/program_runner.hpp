@@ -141,6 +141,9 @@ class Program {
     // Where the kernel does not tell what a process waits in, only that it
     // sleeps is checked.
     bool waits_in_poll() const;
+    // Waits until the program is blocked in read(2); false if it ends
+    // first or never is.
+    bool waits_in_read() const;
 
   private:
     pid_t id_ = -1;

@@ -690,6 +690,9 @@ TEST_F(TerminalSession, TellsAHangUpAsAFailedRead)
         launch.standard_errors = StandardErrors::pipe;
         start(launch);
         expect_screen(prompt(0, 1));
+        // A hang-up that comes before the read finds the terminal hung up
+        // already, and reads as the end of the input.
+        ASSERT_TRUE(program_->waits_in_read()) << "the program never waited in read(2)";
         program_->terminal.reset();
         EXPECT_EQ(read_stream(program_->errors), "Erro ao ler a entrada: erro de entrada e saida\n");
         EXPECT_EQ(exit_status(), 1);
