@@ -313,6 +313,19 @@ TEST_F(Reader, TellsTheScreenWhatTheDroppedInputEchoed)
     EXPECT_TRUE(screen_.echo_left_line_open());
 }
 
+// An entry typed in pieces in raw mode, read in two reads: the echo of the
+// second piece comes after the prompt too, and its Enter leaves the cursor
+// on a fresh line.
+TEST_F(Reader, EchoesAnEntryTypedInPiecesAfterItsPrompt)
+{
+    at_terminal(false);
+    simulated_streams.input = "1x\n";
+    simulated_streams.read_sizes = {1};
+    output_.print("Aluno 0 Informe a nota p1:");
+    EXPECT_EQ(entries(1), (std::vector{invalid("1x")}));
+    EXPECT_FALSE(screen_.line_open(true));
+}
+
 // After a typo in raw mode, a line end that was read before it ends an
 // earlier line; the typo's own line ends later.
 TEST_F(Reader, DropsTheRestOfTheTyposLineOnlyAfterIt)
