@@ -287,6 +287,14 @@ TEST_F(Reader, SkipsWhiteSpaceOnlyInWhatWasRead)
     Entry const entry = next();
     EXPECT_EQ(entry.kind, EntryKind::invalid);
     EXPECT_EQ(entry.line, 201);
+
+    reader_.reset();
+    simulated_streams = {};
+    std::string const short_reads = "1\n\n\n\n2 x";
+    simulated_streams.input = short_reads;
+    simulated_streams.read_sizes = {5, 2};
+    EXPECT_EQ(entries(2), (std::vector{grade("1"), grade("2")}));
+    EXPECT_EQ(next().line, 5);
 }
 
 // Each read asks for the room left after what is buffered, and none is made
@@ -445,6 +453,12 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalLinesCase{"raw_ctrl_d_after_a_line", false, "7\r\x04", 0, {grade("7"), END_OF_INPUT}},
         TerminalLinesCase{"raw_ctrl_d_after_a_space", false, "7 \x04\r", 0, {grade("7"), invalid("\x04")}},
         TerminalLinesCase{"raw_ctrl_d_after_blanks", false, " \x04\r", 0, {invalid("\x04")}},
+        // A Ctrl-D left in the buffer by an earlier, longer read is no input.
+        TerminalLinesCase{"raw_ctrl_d_only_in_what_was_read",
+                          false,
+                          "7 \x04\r" + std::string(1, PAUSE) + "8\r" + std::string(1, PAUSE) + "9\r",
+                          0,
+                          {grade("7"), invalid("\x04"), grade("8"), grade("9")}},
         TerminalLinesCase{"raw_empty_lines_around_a_grade",
                           false,
                           "\r" + std::string(1, PAUSE) + "7\n" + std::string(1, PAUSE) + "\r",
