@@ -260,15 +260,16 @@ bool EntryReader::drop_arriving_input()
             os::drop_arriving_input(QUIET_MILLISECONDS, input_.data(), input_.size());
         if (!arrived.arrived)
             break;
-        std::string_view bytes{input_.data(), arrived.count};
+        std::string_view const piece{input_.data(), arrived.count};
+        std::string_view bytes = piece;
         // The line feed of a CR LF whose carriage return ended the typo's
         // line is part of that line.
         if (lines_.after_carriage_return && bytes.starts_with('\n'))
             bytes.remove_prefix(1);
-        if (arrived.count != 0)
-            lines_.after_carriage_return = input_[arrived.count - 1] == '\r';
+        if (!piece.empty())
+            lines_.after_carriage_return = piece.back() == '\r';
         // Nothing to see is Ctrl-D, or keys that the system dropped unseen.
-        dropped = dropped || !bytes.empty() || arrived.count == 0;
+        dropped = dropped || !bytes.empty() || piece.empty();
         echoed(bytes);
     }
     // What no read could see yet: a line still being typed.

@@ -6,8 +6,8 @@
 #
 # Left out: src/system_windows.cpp, which no test on Linux can reach, and the
 # branches that GCC adds for exceptions a call might throw, which no input can
-# take. A run of grades that a test ends with SIGKILL writes no counters, so
-# what only such runs execute shows as not covered.
+# take; and the lines marked GCOVR_EXCL_LINE or GCOVR_EXCL_BR_LINE in src/,
+# each with the reason no test can reach it.
 #
 # Needs gcovr. Builds in build/coverage.
 set -euo pipefail

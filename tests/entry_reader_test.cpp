@@ -314,11 +314,17 @@ TEST_F(Reader, ReadsOnlyIntoTheRoomLeftAndNotPastTheEnd)
 TEST_F(Reader, TellsTheScreenWhatTheDroppedInputEchoed)
 {
     at_terminal(false);
-    std::string const typed = "x\r" + std::string(1, PIECE_GAP) + "55" + std::string(1, PAUSE) + "7\r";
-    simulated_streams.input = typed;
-    ASSERT_EQ(next().kind, EntryKind::invalid);
-    EXPECT_TRUE(reader().discard_pending());
-    EXPECT_TRUE(screen_.echo_left_line_open());
+    for (bool const line_end : {false, true}) {
+        reader_.reset();
+        simulated_streams = {};
+        at_terminal(false);
+        std::string const typed =
+            "x\r" + std::string(1, PIECE_GAP) + (line_end ? "55\n" : "55") + std::string(1, PAUSE) + "7\r";
+        simulated_streams.input = typed;
+        ASSERT_EQ(next().kind, EntryKind::invalid);
+        EXPECT_TRUE(reader().discard_pending());
+        EXPECT_EQ(screen_.echo_left_line_open(), !line_end) << typed;
+    }
 }
 
 // An entry typed in pieces in raw mode, read in two reads: the echo of the

@@ -54,18 +54,24 @@ TEST_F(Buffered, WritesWhatIsBufferedWhenAPrintMightNotFit)
 // written past the buffer's end.
 TEST_F(Buffered, FillsTheBufferToItsLastByteAndNoFurther)
 {
-    std::array<char, 20> memory{};
-    memory.fill('#');
-    std::span<char> const buffer{memory.data(), 16}; // a byte kept for a line break, and 15
-    Output output{os::Stream::output, buffer};
-    output.print("abcdefghij");
-    output.print(std::string_view{"kl"}, "mno");
-    EXPECT_EQ(simulated_streams.output, "");
-    output.print("p");
-    EXPECT_EQ(simulated_streams.output, "abcdefghijklmno");
-    EXPECT_EQ(std::string_view(memory.data() + buffer.size(), memory.size() - buffer.size()), "####");
-    EXPECT_EQ(output.flush(), 0);
-    EXPECT_EQ(simulated_streams.output, "abcdefghijklmnop");
+    for (bool const last_is_a_literal : {true, false}) {
+        simulated_streams = {};
+        std::array<char, 20> memory{};
+        memory.fill('#');
+        std::span<char> const buffer{memory.data(), 16}; // a byte kept for a line break, and 15
+        Output output{os::Stream::output, buffer};
+        output.print("abcdefghij");
+        output.print(std::string_view{"kl"}, "mno");
+        EXPECT_EQ(simulated_streams.output, "");
+        if (last_is_a_literal)
+            output.print("p");
+        else
+            output.print(std::string_view{"p"});
+        EXPECT_EQ(simulated_streams.output, "abcdefghijklmno");
+        EXPECT_EQ(std::string_view(memory.data() + buffer.size(), memory.size() - buffer.size()), "####");
+        EXPECT_EQ(output.flush(), 0);
+        EXPECT_EQ(simulated_streams.output, "abcdefghijklmnop");
+    }
 }
 
 // A number takes its longest text's room, whatever its value.
