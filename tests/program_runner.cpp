@@ -432,12 +432,21 @@ bool Program::waits_in_read() const
     // the system call the program is blocked in, "running" while it runs,
     // and nothing once it has ended.
     std::string const reading = std::to_string(SYS_read) + " ";
+#if defined(__x86_64__)
+    // A 32-bit x86 build run by this 64-bit test shows the number its own
+    // system-call table gives read(2).
+    constexpr long I386_READ = 3;
+    std::string const reading_32 = std::to_string(I386_READ) + " ";
+#else
+    std::string const& reading_32 = reading;
+#endif
     for (int look = 0; look < PATIENCE_MILLISECONDS / 10; ++look) {
         char text[32]{};
         ssize_t const count = ::pread(file.get(), text, sizeof text - 1, 0);
         if (count <= 0)
             return false;
-        if (std::string_view(text, static_cast<std::size_t>(count)).starts_with(reading))
+        std::string_view const call(text, static_cast<std::size_t>(count));
+        if (call.starts_with(reading) || call.starts_with(reading_32))
             return true;
         pollfd none{-1, 0, 0};
         ::poll(&none, 1, 10);
