@@ -47,7 +47,7 @@ TEST(ParseGrade, ReadsPlainDecimalNumbersAsStrtofDoes)
 // fraction's length together give the scale.
 TEST(ParseGrade, ReadsLongFractionsWithAnExponentAsStrtofDoes)
 {
-    for (std::string const text :
+    for (std::string const& text :
          {"0." + std::string(95, '0') + "1e0", "0." + std::string(99, '0') + "1e2",
           "0." + std::string(99, '0') + "75e100", "-0." + std::string(40, '0') + "5e41",
           "1.5e-" + std::string(40, '0') + "1"}) {

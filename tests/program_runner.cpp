@@ -429,24 +429,20 @@ bool Program::waits_in_read() const
     if (!file)
         return false;
     // Looked at every 10 ms, for as long as a pump waits. The file names
-    // the system call the program is blocked in, "running" while it runs,
-    // and nothing once it has ended.
-    std::string const reading = std::to_string(SYS_read) + " ";
-#if defined(__x86_64__)
-    // A 32-bit x86 build run by this 64-bit test shows the number its own
-    // system-call table gives read(2).
-    constexpr long I386_READ = 3;
-    std::string const reading_32 = std::to_string(I386_READ) + " ";
-#else
-    std::string const& reading_32 = reading;
-#endif
+    // the system call the program is blocked in and its arguments, says
+    // "running" while it runs, and is empty once it has ended. The call's
+    // number depends on the system-call table the kernel sees it through (a
+    // 32-bit build's, or the host's when qemu-user makes the call for an
+    // emulated program), so the call is known by its first argument: at a
+    // prompt, grades blocks on standard input only in read(2).
     for (int look = 0; look < PATIENCE_MILLISECONDS / 10; ++look) {
-        char text[32]{};
+        char text[64]{};
         ssize_t const count = ::pread(file.get(), text, sizeof text - 1, 0);
         if (count <= 0)
             return false;
         std::string_view const call(text, static_cast<std::size_t>(count));
-        if (call.starts_with(reading) || call.starts_with(reading_32))
+        std::size_t const number_end = call.find(' ');
+        if (number_end != std::string_view::npos && call.substr(number_end + 1).starts_with("0x0 "))
             return true;
         pollfd none{-1, 0, 0};
         ::poll(&none, 1, 10);

@@ -141,8 +141,8 @@ class Program {
     // Where the kernel does not tell what a process waits in, only that it
     // sleeps is checked.
     bool waits_in_poll() const;
-    // Waits until the program is blocked in read(2); false if it ends
-    // first or never is.
+    // Waits until the program is blocked in a read of standard input;
+    // false if it ends first or never is.
     bool waits_in_read() const;
 
   private:
