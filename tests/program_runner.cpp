@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -592,12 +593,36 @@ ProgramRun finish_run(Program& program, std::string const& input, Pump::MoreInpu
     return run;
 }
 
+namespace {
+
+// Whether grades runs under wine, which now and then, on a busy machine,
+// starts a program whose standard streams do not work: it writes nothing
+// and ends with status 1.
+bool under_wine()
+{
+    return !emulator_words().empty() && emulator_words().front() == "wine";
+}
+
+} // namespace
+
 ProgramRun run_grades(RunRequest const& request)
 {
-    Program program(request);
-    ProgramRun run = finish_run(program, request.input, request.more_input);
-    if (request.measure_peak)
-        run.peak_resident_kib = program.peak_resident_kib();
+    auto const run_once = [&request] {
+        Program program(request);
+        ProgramRun run = finish_run(program, request.input, request.more_input);
+        if (request.measure_peak)
+            run.peak_resident_kib = program.peak_resident_kib();
+        return run;
+    };
+    ProgramRun run = run_once();
+    // grades writes at least its first prompt or a message, so a run that
+    // wrote nothing at all never got its streams. Under wine such a run is
+    // tried once more, and said so; a second such run is what the test sees.
+    if (under_wine() && run.output.empty() && run.errors.empty() && !request.more_input) {
+        std::fprintf(stderr, "run_grades: wine's run wrote nothing (status %d); trying once more\n",
+                     run.exit_status);
+        run = run_once();
+    }
     return run;
 }
 
