@@ -400,55 +400,64 @@ long Program::peak_resident_kib()
     return std::stol(text);
 }
 
-bool Program::waits_in_poll() const
+namespace {
+
+// A file of /proc/PID: what it says now, or nothing once it is gone.
+std::string process_file(pid_t id, char const* name)
 {
-    std::string const process = "/proc/" + std::to_string(id_);
-    auto const read_proc = [&process](char const* name) {
-        Descriptor const file(::open((process + name).c_str(), O_RDONLY | O_CLOEXEC));
-        return file ? read_whole(file.get()) : std::string();
-    };
-    // Looked at every 10 ms, for as long as a pump waits.
-    for (int look = 0; look < PATIENCE_MILLISECONDS / 10; ++look) {
-        std::string const stat = read_proc("/stat");
-        std::size_t const state = stat.rfind(") ");
-        if (state == std::string::npos || stat.compare(state + 2, 1, "Z") == 0)
-            return false; // it has ended
-        std::string const waiting_in = read_proc("/wchan");
-        if (stat.compare(state + 2, 1, "S") == 0 &&
-            (waiting_in.starts_with("poll_schedule") || waiting_in == "0" || waiting_in.empty()))
-            return true;
+    Descriptor const file(::open(("/proc/" + std::to_string(id) + name).c_str(), O_RDONLY | O_CLOEXEC));
+    return file ? read_whole(file.get()) : std::string();
+}
+
+// Looks every 10 ms, for as long as a pump waits, until `look` has an
+// answer: true once what is waited for is seen, false once it never can be.
+template <typename Look>
+bool watch(Look const& look)
+{
+    for (int round = 0; round < PATIENCE_MILLISECONDS / 10; ++round) {
+        if (std::optional<bool> const seen = look())
+            return *seen;
         pollfd none{-1, 0, 0};
         ::poll(&none, 1, 10);
     }
     return false;
 }
 
+} // namespace
+
+bool Program::waits_in_poll() const
+{
+    return watch([this]() -> std::optional<bool> {
+        std::string const stat = process_file(id_, "/stat");
+        std::size_t const state = stat.rfind(") ");
+        if (state == std::string::npos || stat.compare(state + 2, 1, "Z") == 0)
+            return false; // it has ended
+        std::string const waiting_in = process_file(id_, "/wchan");
+        if (stat.compare(state + 2, 1, "S") == 0 &&
+            (waiting_in.starts_with("poll_schedule") || waiting_in == "0" || waiting_in.empty()))
+            return true;
+        return std::nullopt;
+    });
+}
+
 bool Program::waits_in_read() const
 {
-    Descriptor const file(
-        ::open(("/proc/" + std::to_string(id_) + "/syscall").c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file)
-        return false;
-    // Looked at every 10 ms, for as long as a pump waits. The file names
-    // the system call the program is blocked in and its arguments, says
-    // "running" while it runs, and is empty once it has ended. The call's
-    // number depends on the system-call table the kernel sees it through (a
-    // 32-bit build's, or the host's when qemu-user makes the call for an
-    // emulated program), so the call is known by its first argument: at a
-    // prompt, grades blocks on standard input only in read(2).
-    for (int look = 0; look < PATIENCE_MILLISECONDS / 10; ++look) {
-        char text[64]{};
-        ssize_t const count = ::pread(file.get(), text, sizeof text - 1, 0);
-        if (count <= 0)
+    // The file names the system call the program is blocked in and its
+    // arguments, says "running" while it runs, and is empty once it has
+    // ended. The call's number depends on the system-call table the kernel
+    // sees it through (a 32-bit build's, or the host's when qemu-user makes
+    // the call for an emulated program), so the call is known by its first
+    // argument: at a prompt, grades blocks on standard input only in
+    // read(2).
+    return watch([this]() -> std::optional<bool> {
+        std::string const call = process_file(id_, "/syscall");
+        if (call.empty())
             return false;
-        std::string_view const call(text, static_cast<std::size_t>(count));
         std::size_t const number_end = call.find(' ');
-        if (number_end != std::string_view::npos && call.substr(number_end + 1).starts_with("0x0 "))
+        if (number_end != std::string::npos && call.compare(number_end + 1, 4, "0x0 ") == 0)
             return true;
-        pollfd none{-1, 0, 0};
-        ::poll(&none, 1, 10);
-    }
-    return false;
+        return std::nullopt;
+    });
 }
 
 Pump& Pump::feed(Descriptor& to, std::string text, MoreInput more, bool keep_open)
