@@ -129,22 +129,14 @@ def tokenize(text):
             space = True
             continue
         if text.startswith("/*", i):
-            close = text.find("*/", i + 2)
-            if close < 0:
-                raise LexError(f"line {line}: comment never closed")
-            line += text.count("\n", i, close)
-            i = close + 2
+            i, line = past_block_comment(text, i, line)
             space = True
             continue
         if c == "#" and at_line_start:
             # A preprocessor line, with its continuations.
             while i < n and text[i] != "\n":
                 if text.startswith("/*", i):
-                    close = text.find("*/", i + 2)
-                    if close < 0:
-                        raise LexError(f"line {line}: comment never closed")
-                    line += text.count("\n", i, close)
-                    i = close + 2
+                    i, line = past_block_comment(text, i, line)
                     continue
                 if text[i] == "\\" and text.startswith("\n", i + 1):
                     line += 1
@@ -204,6 +196,14 @@ def quoted_end(text, i, line):
             break
         i += 1
     raise LexError(f"line {line}: literal never closed")
+
+
+def past_block_comment(text, i, line):
+    """Where the /* comment at i ends, and the line there."""
+    close = text.find("*/", i + 2)
+    if close < 0:
+        raise LexError(f"line {line}: comment never closed")
+    return close + 2, line + text.count("\n", i, close)
 
 
 def raw_string_end(text, i, line):
