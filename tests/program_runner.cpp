@@ -78,6 +78,8 @@ std::vector<std::string> const& emulator_words()
 std::vector<std::string> command_line(Launch const& launch)
 {
     std::vector<std::string> command;
+    if (!launch.shell_script.empty())
+        command = {"bash", "-c", launch.shell_script, "bash"};
     if (launch.measure_peak) {
         command.insert(command.end(), emulator_words().begin(), emulator_words().end());
         command.insert(command.end(), {PEAK_RUNNER, "3"});
@@ -332,13 +334,15 @@ Program::Program(Launch const& launch)
                 ::_exit(127);
         }
         // A session of the program's own, apart from the test's terminal.
-        // The pseudo-terminal is not made its controlling terminal: a
-        // hang-up then ends the input, which the program tells, and it
-        // exits as it does at any end, writing what a coverage build
+        // Unless asked, the pseudo-terminal is not made its controlling
+        // terminal: a hang-up then ends the input, which the program tells,
+        // and it exits as it does at any end, writing what a coverage build
         // counts, instead of dying by SIGHUP.
         if (terminal_side && ::setsid() < 0)
             ::_exit(127);
         place(sources);
+        if (launch.controlling_terminal && ::ioctl(STDIN_FILENO, TIOCSCTTY, 0) != 0)
+            ::_exit(127);
         ::execvp(argv[0], const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }

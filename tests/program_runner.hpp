@@ -93,6 +93,13 @@ struct Launch {
     // Runs the program under peak_runner, so that the peak resident memory
     // reported is the program's own and not that of this test process.
     bool measure_peak = false;
+    // Makes the pseudo-terminal the run's controlling terminal, as a
+    // person's is: Ctrl-C and Ctrl-Z typed there signal the program, and a
+    // hang-up sends SIGHUP.
+    bool controlling_terminal = false;
+    // Runs this bash script in place of the program, with the command that
+    // starts grades (under its emulator, if it needs one) as "$@".
+    std::string shell_script;
 };
 
 // Every standard stream on the pseudo-terminal, as at a keyboard.

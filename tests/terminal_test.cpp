@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -704,5 +708,272 @@ TEST_F(TerminalSession, TellsAHangUpAsAFailedRead)
 
 INSTANTIATE_TEST_SUITE_P(MinZero, ReadsThatReturnEarly, testing::Values(0, 5),
                          [](auto const& info) { return "time_" + std::to_string(info.param); });
+
+// The wait after a typo: until the terminal has been quiet, every key that
+// comes is dropped, whether or not Enter ended its line, and the terminal's
+// own modes come back however the wait ends.
+class WaitAfterATypo : public TerminalSession {
+  protected:
+    // Types a typo at a new terminal and waits for its message; with a
+    // controlling terminal, as a person's is.
+    void start_with_a_typo(bool controlling = false)
+    {
+        Launch launch = at_terminal();
+        launch.controlling_terminal = controlling;
+        start(launch);
+        original_ = modes();
+        expect_screen(prompt(0, 1));
+        type("x\n");
+        expect_screen("x\n" + TYPO);
+    }
+
+    [[nodiscard]] termios modes() const
+    {
+        termios settings{};
+        if (::tcgetattr(program_->terminal.get(), &settings) != 0)
+            ADD_FAILURE() << "tcgetattr: " << std::strerror(errno);
+        return settings;
+    }
+
+    // Waits until the terminal has the wait's modes, or its own again; says
+    // what it saw when it never does.
+    testing::AssertionResult modes_become(bool waits)
+    {
+        termios seen{};
+        for (int round = 0; round < 6000; ++round) {
+            seen = modes();
+            if (((seen.c_lflag & ICANON) == 0) == waits)
+                return testing::AssertionSuccess();
+            pollfd none{-1, 0, 0};
+            ::poll(&none, 1, 10);
+        }
+        return testing::AssertionFailure() << "the terminal never took " << (waits ? "the wait's" : "its own")
+                                           << " modes; local modes seen: " << std::hex << seen.c_lflag;
+    }
+
+    // Whether the terminal has exactly the modes it had before the run.
+    testing::AssertionResult has_its_own_modes() const
+    {
+        termios const now = modes();
+        if (now.c_iflag == original_.c_iflag && now.c_oflag == original_.c_oflag &&
+            now.c_lflag == original_.c_lflag && now.c_cc[VMIN] == original_.c_cc[VMIN] &&
+            now.c_cc[VTIME] == original_.c_cc[VTIME])
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << std::hex << "local modes " << now.c_lflag << " instead of " << original_.c_lflag << ", MIN "
+               << int{now.c_cc[VMIN]} << " instead of " << int{original_.c_cc[VMIN]};
+    }
+
+    static std::string const TYPO;
+    termios original_{};
+};
+
+std::string const WaitAfterATypo::TYPO =
+    "Nota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\n";
+
+// Keys typed after the message, each some milliseconds after the last, and
+// what the screen shows of them before the note.
+struct KeysInTheWait {
+    std::string name;
+    std::vector<std::pair<int, std::string>> keys;
+    std::string echo;
+};
+
+void PrintTo(KeysInTheWait const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class TypedInTheWait : public WaitAfterATypo, public testing::WithParamInterface<KeysInTheWait> {};
+
+// A teacher who types the right grade at once after the message: however the
+// grade falls across the quiet time, none of it answers the prompt asked
+// again. Every key is dropped, the note says so on a row of its own, and the
+// prompt comes back only once the keys have stopped; the class typed then
+// ends with the right report.
+TEST_P(TypedInTheWait, IsDroppedWhole)
+{
+    start_with_a_typo();
+    for (auto const& [milliseconds, keys] : GetParam().keys) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        type(keys);
+    }
+    expect_screen(GetParam().echo + DROPPED + prompt(0, 1));
+    converse(example_class_from(0));
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_TRUE(has_its_own_modes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grades, TypedInTheWait,
+    testing::Values(KeysInTheWait{"a_grade_across_the_quiet_time", {{200, "7."}, {350, "5\n"}}, "7.5\n"},
+                    KeysInTheWait{"ten_across_the_quiet_time", {{200, "1"}, {350, "0\n"}}, "10\n"},
+                    KeysInTheWait{"digits_without_enter", {{200, "75"}}, "75\n"},
+                    KeysInTheWait{"keys_a_while_apart_keep_the_prompt_away",
+                                  {{0, "1"}, {300, "2"}, {300, "3"}, {300, "4"}, {300, "5"}, {300, "6"}},
+                                  "123456\n"}),
+    [](auto const& info) { return info.param.name; });
+
+// However a signal ends the run during the wait, the terminal is left in its
+// own modes, and the run ends by that signal.
+struct EndingInTheWait {
+    std::string name;
+    std::string keys; // typed to send the signal, or nothing
+    int signal;       // sent by the test where no key sends it
+};
+
+void PrintTo(EndingInTheWait const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class EndedInTheWait : public WaitAfterATypo, public testing::WithParamInterface<EndingInTheWait> {};
+
+TEST_P(EndedInTheWait, LeavesTheTerminalInItsOwnModes)
+{
+    start_with_a_typo(true);
+    ASSERT_TRUE(modes_become(true));
+    // A key keeps the wait going while the signal comes.
+    type("1");
+    if (GetParam().keys.empty())
+        ::kill(program_->id(), GetParam().signal);
+    else
+        type(GetParam().keys);
+    Ending const ending = program_->wait();
+    EXPECT_EQ(ending.signal, GetParam().signal) << "exit status " << ending.exit_status;
+    EXPECT_TRUE(has_its_own_modes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedInTheWait,
+                         testing::Values(EndingInTheWait{"ctrl_c", "\x03", SIGINT},
+                                         EndingInTheWait{"ctrl_backslash", "\x1c", SIGQUIT},
+                                         EndingInTheWait{"sigterm", "", SIGTERM},
+                                         EndingInTheWait{"sighup", "", SIGHUP}),
+                         [](auto const& info) { return info.param.name; });
+
+// Ctrl-Z during the wait, under a shell with job control: the shell gets the
+// terminal back in its own modes; fg brings the wait back, in its modes,
+// and the run goes on to its end.
+TEST_F(WaitAfterATypo, StopsAndGoesOnWithCtrlZ)
+{
+    Launch launch = at_terminal();
+    launch.controlling_terminal = true;
+    launch.shell_script =
+        "set -m; \"$@\"; echo \"[stopped $?]\"; read -r; fg >/dev/null; echo \"[ended $?]\"";
+    start(launch);
+    original_ = modes();
+    expect_screen(prompt(0, 1));
+    type("x\n");
+    expect_screen("x\n" + TYPO);
+    ASSERT_TRUE(modes_become(true));
+    type("\x1a");
+    screen_until("[stopped 148]");
+    EXPECT_TRUE(has_its_own_modes());
+    type("\n");
+    ASSERT_TRUE(modes_become(true));
+    // Still the wait: a key without Enter is dropped, and told.
+    type("5");
+    screen_until(on_screen(DROPPED + prompt(0, 1)));
+    converse(example_class_from(0));
+    screen_until("[ended 0]");
+    EXPECT_TRUE(has_its_own_modes());
+    EXPECT_EQ(exit_status(), 0);
+}
+
+// What the note says: a key other than white space was dropped after the
+// refused entry, on its own line too; line ends alone are no loss.
+struct NoteCase {
+    std::string name;
+    std::optional<termios> settings;
+    std::string keys;   // typed at once, the typo first
+    std::string screen; // after the first prompt
+};
+
+void PrintTo(NoteCase const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class NoteAfterATypo : public TerminalSession, public testing::WithParamInterface<NoteCase> {};
+
+TEST_P(NoteAfterATypo, TellsExactlyWhatWasDropped)
+{
+    start(at_terminal(GetParam().settings));
+    expect_screen(prompt(0, 1));
+    type(GetParam().keys);
+    expect_screen_bytes(GetParam().screen + prompt(0, 1));
+    type("\x04");
+    EXPECT_EQ(exit_status(), 1);
+}
+
+std::string const TYPO_LINE = "Nota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, NoteAfterATypo,
+    testing::Values(NoteCase{"a_lone_typo", std::nullopt, "x\n", on_screen("x\n" + TYPO_LINE)},
+                    // A paste with CR LF line ends: its last line is x and two line ends.
+                    NoteCase{"the_last_line_of_a_cr_lf_paste", std::nullopt, "x\r\n",
+                             on_screen("x\n\n" + TYPO_LINE)},
+                    NoteCase{"a_grade_after_it_on_its_line", std::nullopt, "x 7\n",
+                             on_screen("x 7\n" + TYPO_LINE + DROPPED)},
+                    NoteCase{"raw_keys_before_its_line_ended", RAW_WITH_ECHO, "x 7\r",
+                             "x 7\r\r\n" + on_screen(TYPO_LINE + DROPPED)}),
+    [](auto const& info) { return info.param.name; });
+
+// The rows a screen shows for bytes written to it as they are: a carriage
+// return goes back to the row's start, a line feed down one row and no more;
+// a character is written where the cursor stands.
+std::vector<std::string> screen_rows(std::string const& bytes)
+{
+    std::vector<std::string> rows(1);
+    std::size_t column = 0;
+    for (char const byte : bytes) {
+        if (byte == '\r') {
+            column = 0;
+        } else if (byte == '\n') {
+            rows.emplace_back();
+        } else {
+            std::string& row = rows.back();
+            if (row.size() < column)
+                row.resize(column, ' ');
+            row.replace(column, 1, 1, byte);
+            ++column;
+        }
+    }
+    return rows;
+}
+
+// Each message, note and prompt starts a row, with no empty row above it:
+// after x Enter, 7 and Ctrl-D typed at once; and at a terminal whose output
+// is not processed, where a line feed alone would make a staircase.
+TEST_F(TerminalSession, StartsEveryMessageOnARowOfItsOwn)
+{
+    start();
+    expect_screen(prompt(0, 1));
+    type("x\n7\x04");
+    std::string const screen =
+        screen_until(on_screen(DROPPED + prompt(0, 1))) + on_screen(DROPPED + prompt(0, 1));
+    EXPECT_EQ(screen_rows(screen),
+              (std::vector<std::string>{"x", "7", TYPO_LINE.substr(0, TYPO_LINE.size() - 1),
+                                        DROPPED.substr(0, DROPPED.size() - 1), prompt(0, 1)}))
+        << screen;
+    type("\x04");
+    EXPECT_EQ(exit_status(), 1);
+}
+
+TEST_F(TerminalSession, StartsEveryRowAtItsStartWhenOutputIsNotProcessed)
+{
+    start(at_terminal(raw_terminal_settings(ECHO, 0)));
+    expect_screen_bytes(prompt(0, 1));
+    std::string screen = prompt(0, 1);
+    for (auto const& [keys, next] : std::vector<std::pair<std::string, std::string>>{
+             {"x\r", prompt(0, 1)}, {"7\r", prompt(0, 2)}, {"8\r", prompt(1, 1)}})
+        screen += screen_until(next, keys) + next;
+    EXPECT_EQ(screen_rows(screen),
+              (std::vector<std::string>{prompt(0, 1) + "x", TYPO_LINE.substr(0, TYPO_LINE.size() - 1),
+                                        prompt(0, 1) + "7", prompt(0, 2) + "8", "Media= 7.500000 ", "",
+                                        prompt(1, 1)}))
+        << screen;
+}
 
 } // namespace
