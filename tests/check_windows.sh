@@ -5,8 +5,8 @@
 # - the pipe suite (tests/program_test.cpp, from the release build) passes
 #   against it, with every line break written as CR LF;
 # - failures carry the same reasons as on Linux, with status 1;
-# - at wine's console a typo is shown on a line of its own and asked for
-#   again, the corrected class ends with the report and status 0, and a
+# - at wine's console a typo is shown on a line of its own, as it was typed
+#   even beyond ASCII, and asked for again, the corrected class ends with the report and status 0, and a
 #   console of its own waits for Enter before it closes, while one shared
 #   with cmd, or a run with a stream redirected, does not;
 # - it writes what the x86-64 release build writes, with CR LF line ends, on
@@ -78,7 +78,8 @@ console_session() { # command
   rm -f "$work/keys"
   mkfifo "$work/keys"
   : >"$work/console"
-  timeout 120 script -qfec "$1" "$work/console" >/dev/null 2>&1 <"$work/keys" &
+  # The keys are typed, and the screen read, as UTF-8.
+  LC_ALL=C.UTF-8 timeout 120 script -qfec "$1" "$work/console" >/dev/null 2>&1 <"$work/keys" &
   session=$!
   exec 9>"$work/keys"
 }
@@ -100,12 +101,15 @@ example_report=$(tail -n 1 tests/example_class.expected)
 
 # Started in a console of its own, as Explorer starts it (under wine a
 # program run from a terminal has its console to itself): a typo is shown
-# on a line of its own and asked for again, and after the report the window
+# on a line of its own, an entry of letters beyond ASCII as it was typed,
+# and asked for again, and after the report the window
 # waits for Enter before it closes.
 console_session "wine $exe"
 wait_for 'Aluno 0 Informe a nota p1:'
-printf '7,5\r' >&9
+printf 'notação\r' >&9
 wait_for 'Aluno 0 Informe a nota p1:' 2
+printf '7,5\r' >&9
+wait_for 'Aluno 0 Informe a nota p1:' 3
 for place in "${!example_grades[@]}"; do
   printf '%s\r' "${example_grades[place]}" >&9
   if ((place % 2 == 0)); then
@@ -119,6 +123,8 @@ printf '\r' >&9
 end_session
 [[ $status == 0 ]] || fail "the console run ended with status $status"
 screen_text >"$work/screen"
+grep -q '^Nota invalida para o aluno 0 (p1): "notação". Digite um numero, como 7 ou 7.5.$' "$work/screen" ||
+  fail "the console did not show the entry as typed: $(cat "$work/screen")"
 grep -q '^Nota invalida para o aluno 0 (p1): "7,5". Use ponto decimal: 7.5.$' "$work/screen" ||
   fail "the console did not show the typo on a line of its own: $(cat "$work/screen")"
 grep -qxF -e "$example_report" -e "${example_report% }" "$work/screen" ||
