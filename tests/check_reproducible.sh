@@ -106,7 +106,7 @@ reprotest --min-cpus="$(nproc)" --variations=+all,-kernel,-domain_host,-user_gro
   --store-dir="$work/store" -c "$build_command" "$work/grades" "${packages[*]}" >"$work/reprotest.log" 2>&1 || status=$?
 if ((status != 0)); then
   # What reprotest and diffoscope found, without the builds' progress.
-  grep -v '^INFO:' "$work/reprotest.log" | tail -n 150 >&2
+  grep -v "^INFO:" "$work/reprotest.log" | head -n 200 >&2
   fail "reprotest found the packages not reproducible, or a build failed (status $status)"
 fi
 grep -A4 'Reproducible, even when varying' "$work/reprotest.log" || true
