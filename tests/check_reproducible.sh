@@ -97,6 +97,11 @@ build_command="{
 packages=(build/program/grades_"$version"_*.deb build/windows/grades-"$version"-win64.zip
   build/program/epoch/grades_"$version"_*.deb build/windows/epoch/grades-"$version"-win64.zip)
 
+for tool in reprotest diffoscope faketime; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (Debian: reprotest, diffoscope-minimal, faketime)"
+done
+# Without it the second build's locale, et_EE.UTF-8, would not exist.
+locale -a 2>/dev/null | grep -qix 'et_EE\.utf-\?8' || fail "the locale et_EE.UTF-8 is missing (Debian: locales-all)"
 git clone -q . "$work/grades"
 unset SOURCE_DATE_EPOCH
 # --min-cpus: with the number of CPUs not varied, reprotest runs both builds
@@ -109,10 +114,12 @@ if ((status != 0)); then
   grep -v "^INFO:" "$work/reprotest.log" | head -n 200 >&2
   fail "reprotest found the packages not reproducible, or a build failed (status $status)"
 fi
-grep -A4 'Reproducible, even when varying' "$work/reprotest.log" || true
+# Which packages were the same, with their SHA-256.
+grep -E '^(No differences in|[0-9a-f]{64} )' "$work/reprotest.log" || true
 
+# reprotest keeps each build's packages under its name, by their paths in
+# the tree.
 control=$work/store/control/source-root
-[[ -d $control ]] || control=$work/store/control
 find_one() { # pattern: the one stored package that it names
   local found
   found=$(compgen -G "$control/$1") || fail "reprotest stored no $1"
