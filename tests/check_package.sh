@@ -100,10 +100,10 @@ pages=(
   "man/man1|The && starts the second run only when the first succeeded"
   "man/man1|SEE ALSO grep(1), sh(1), tail(1), printf(3)"
   "man/pt_BR/man1|OPÇÕES Nenhuma. Qualquer argumento é ignorado: grades turma.txt não lê turma.txt"
-  "man/pt_BR/man1|dê-o como entrada padrão: grades < turma.txt."
-  "man/pt_BR/man1|termina a entrada antes da hora: a execução então para sem o resultado, com a mensagem Entrada terminou antes da nota do aluno N (pK). e status de saída 1."
+  "man/pt_BR/man1|use-o como entrada padrão: grades < turma.txt."
+  "man/pt_BR/man1|encerra a entrada antes do fim: o programa para sem escrever o resultado, com a mensagem Entrada terminou antes da nota do aluno N (pK). e status de saída 1."
   "man/pt_BR/man1|{ grades > turma_a.txt && grades > turma_b.txt; } < duas_turmas.txt"
-  "man/pt_BR/man1|O && só começa a segunda execução quando a primeira deu certo"
+  "man/pt_BR/man1|O && só inicia a segunda execução se a primeira der certo"
   "man/pt_BR/man1|VEJA TAMBÉM grep(1), sh(1), tail(1), printf(3)"
 )
 for case in "${pages[@]}"; do
