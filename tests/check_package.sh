@@ -98,12 +98,14 @@ pages=(
   "man/man1|ends the input early: the run then stops without the report, with the message Entrada terminou antes da nota do aluno N (pK). and exit status 1."
   "man/man1|{ grades > turma_a.txt && grades > turma_b.txt; } < duas_turmas.txt"
   "man/man1|The && starts the second run only when the first succeeded"
+  "man/man1|This needs the file itself as standard input, given with <, not a pipe"
   "man/man1|SEE ALSO grep(1), sh(1), tail(1), printf(3)"
   "man/pt_BR/man1|OPÇÕES Nenhuma. Qualquer argumento é ignorado: grades turma.txt não lê turma.txt"
   "man/pt_BR/man1|use-o como entrada padrão: grades < turma.txt."
   "man/pt_BR/man1|encerra a entrada antes do fim: o programa para sem escrever o resultado, com a mensagem Entrada terminou antes da nota do aluno N (pK). e status de saída 1."
   "man/pt_BR/man1|{ grades > turma_a.txt && grades > turma_b.txt; } < duas_turmas.txt"
   "man/pt_BR/man1|O && só inicia a segunda execução se a primeira der certo"
+  "man/pt_BR/man1|Para isso a entrada precisa ser o próprio arquivo, dado com <, e não um pipe"
   "man/pt_BR/man1|VEJA TAMBÉM grep(1), sh(1), tail(1), printf(3)"
 )
 for case in "${pages[@]}"; do
