@@ -799,6 +799,27 @@ TEST_F(SeekableInput, SecondClassCountsLinesFromTheStartOfTheFile)
     }
 }
 
+// cat duas_turmas.txt | { grades > a.txt && grades > b.txt; }: what the
+// first run read from the pipe cannot be given back, so the second run of a
+// small file finds its end, as the manual pages say.
+TEST(TwoClassesFromAPipe, LeaveTheSecondRunNothing)
+{
+    Pipe pipe = make_pipe();
+    std::string const text = grades_input(example_class().grades) + grades_input(grades_for_passes(3));
+    ASSERT_EQ(::write(pipe.writing.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    pipe.writing.reset();
+    RunRequest request;
+    request.standard_input = StandardInput::file;
+    request.input_file = pipe.reading.get();
+    ProgramRun const first = run_grades(request);
+    EXPECT_EQ(first.output, example_class().output);
+    EXPECT_EQ(first.exit_status, 0);
+    ProgramRun const second = run_grades(request);
+    EXPECT_EQ(second.output, prompt(0, 1));
+    EXPECT_EQ(second.errors, ended(0, 1));
+    EXPECT_EQ(second.exit_status, 1);
+}
+
 // { grades > /dev/null; cat; } < turma.txt
 TEST_F(SeekableInput, LeavesWhatFollowsTheGradesUnread)
 {
