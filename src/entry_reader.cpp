@@ -291,7 +291,8 @@ std::int64_t EntryReader::lines_before_start()
     if (position && *position > bytes_read_) {
         std::uint64_t const start = *position - bytes_read_;
         std::array<char, 4096> chunk; // only the bytes read are looked at
-        for (std::uint64_t offset = 0; offset < start;) {
+        std::uint64_t offset = 0;
+        while (offset < start) {
             os::ReadResult const read = os::read_input_at(
                 offset, chunk.data(),
                 static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), start - offset)));
@@ -301,6 +302,11 @@ std::int64_t EntryReader::lines_before_start()
                 lines.take(chunk[index]);
             offset += read.count;
         }
+        // The run began between the CR and the LF of one line end, and
+        // counted the LF as a line end of its own.
+        if (offset == start && lines.after_carriage_return &&
+            os::read_input_at(start, chunk.data(), 1).count == 1 && chunk[0] == '\n')
+            --lines.line_ends;
     }
     lines_before_start_ = lines.line_ends;
     return lines.line_ends;

@@ -397,6 +397,36 @@ TEST_F(Reader, CountsTheLinesOfALongStartOfTheFile)
     EXPECT_EQ(entry.line, 1 + 1 + 5000 + 2);
 }
 
+// A run may begin anywhere in a file that another run began to read,
+// between the CR and the LF of one line end too: each entry's line is the one
+// it stands on, counted from the start of the file.
+TEST_F(Reader, GivesTheLineOfAnEntryWhereverTheRunBegan)
+{
+    std::string const file = "a\r\nb\rc\n\nd\r\re\r\n\r\nfg\n\rh\r\n";
+    for (std::size_t const largest_read : {0U, 1U}) {
+        for (std::size_t start = 0; start <= file.size(); ++start) {
+            reader_.reset();
+            simulated_streams = {};
+            simulated_streams.input_is_file = true;
+            simulated_streams.file_before_input = std::string_view(file).substr(0, start);
+            simulated_streams.input = std::string_view(file).substr(start);
+            simulated_streams.largest_read = largest_read;
+            for (std::size_t entry = file.find_first_not_of("\r\n", start);;
+                 entry = file.find_first_not_of("\r\n", file.find_first_of("\r\n", entry))) {
+                Entry const read = next();
+                if (entry == std::string::npos) {
+                    EXPECT_EQ(read.kind, EntryKind::end_of_input) << "run begun at byte " << start;
+                    break;
+                }
+                ASSERT_EQ(read.kind, EntryKind::invalid) << "run begun at byte " << start;
+                EXPECT_EQ(read.line, 1 + line_ends_in(std::string_view(file).substr(0, entry)))
+                    << "run begun at byte " << start << ", entry at byte " << entry << ", reads of "
+                    << largest_read;
+            }
+        }
+    }
+}
+
 // At a terminal a line end is LF, CR, or CR LF, however the reads split it;
 // a line with nothing on it brings the prompt back.
 struct TerminalLinesCase {

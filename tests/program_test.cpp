@@ -799,6 +799,15 @@ TEST_F(SeekableInput, SecondClassCountsLinesFromTheStartOfTheFile)
     }
 }
 
+// printf 'a\r\nx\n' > f; { dd bs=1 count=2 of=/dev/null; grades; } < f: the
+// run begins between the CR and the LF of one line end.
+TEST_F(SeekableInput, BegunInsideACrLfCountsItOnce)
+{
+    file_ = memory_file("a\r\nx\n");
+    ASSERT_EQ(::lseek(file_.get(), 2, SEEK_SET), 2);
+    expect_stopped(run_on_file(), prompt(0, 1), invalid(2, 0, 1, "x") + ended(0, 2));
+}
+
 // { grades > /dev/null; cat; } < turma.txt
 TEST_F(SeekableInput, LeavesWhatFollowsTheGradesUnread)
 {
