@@ -113,6 +113,12 @@ Entry EntryReader::next_entry()
     line_has_entry_ = true;
     at_line_start_ = false;
     lines_.after_carriage_return = false;
+    // From a file or a pipe nothing after an entry too long to be a grade
+    // is looked at, what is buffered included.
+    if (is_overlong(text) && !terminal_.is_terminal) {
+        state_ = State::ended;
+        end_ = begin_;
+    }
 
     if (auto const grade = parse_grade(text))
         return {.kind = EntryKind::grade, .grade = *grade, .text = text};
@@ -134,8 +140,10 @@ std::string_view EntryReader::gather_entry(std::size_t begin)
         std::memcpy(entry_.data() + length, input_.data() + piece, kept);
         length += kept;
         // A canonical terminal hands lines over whole: an entry runs on
-        // past a read only in a file, a pipe or raw mode.
-        if (begin_ < end_ || !refill())
+        // past a read only in a file, a pipe or raw mode. From a file or a
+        // pipe it may never end (/dev/zero): once it is too long to be a
+        // grade, nothing more is read.
+        if (begin_ < end_ || (length > MAX_ENTRY_LENGTH && !terminal_.is_terminal) || !refill())
             return {entry_.data(), length};
         piece = 0;
         begin_ = end_of_entry();
