@@ -113,6 +113,12 @@ Entry EntryReader::next_entry()
     line_has_entry_ = true;
     at_line_start_ = false;
     lines_.after_carriage_return = false;
+    // From a file or a pipe nothing after an entry too long to be a grade
+    // is looked at, what is buffered included.
+    if (is_overlong(text) && !terminal_.is_terminal) {
+        state_ = State::ended;
+        end_ = begin_;
+    }
 
     if (auto const grade = parse_grade(text))
         return {.kind = EntryKind::grade, .grade = *grade, .text = text};
@@ -134,8 +140,10 @@ std::string_view EntryReader::gather_entry(std::size_t begin)
         std::memcpy(entry_.data() + length, input_.data() + piece, kept);
         length += kept;
         // A canonical terminal hands lines over whole: an entry runs on
-        // past a read only in a file, a pipe or raw mode.
-        if (begin_ < end_ || !refill())
+        // past a read only in a file, a pipe or raw mode. From a file or a
+        // pipe it may never end (/dev/zero): once it is too long to be a
+        // grade, nothing more is read.
+        if (begin_ < end_ || (length > MAX_ENTRY_LENGTH && !terminal_.is_terminal) || !refill())
             return {entry_.data(), length};
         piece = 0;
         begin_ = end_of_entry();
@@ -291,7 +299,8 @@ std::int64_t EntryReader::lines_before_start()
     if (position && *position > bytes_read_) {
         std::uint64_t const start = *position - bytes_read_;
         std::array<char, 4096> chunk; // only the bytes read are looked at
-        for (std::uint64_t offset = 0; offset < start;) {
+        std::uint64_t offset = 0;
+        while (offset < start) {
             os::ReadResult const read = os::read_input_at(
                 offset, chunk.data(),
                 static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), start - offset)));
@@ -301,6 +310,11 @@ std::int64_t EntryReader::lines_before_start()
                 lines.take(chunk[index]);
             offset += read.count;
         }
+        // The run began between the CR and the LF of one line end, and
+        // counted the LF as a line end of its own.
+        if (offset == start && lines.after_carriage_return &&
+            os::read_input_at(start, chunk.data(), 1).count == 1 && chunk[0] == '\n')
+            --lines.line_ends;
     }
     lines_before_start_ = lines.line_ends;
     return lines.line_ends;

@@ -52,8 +52,8 @@ struct Entry {
     EntryKind kind = EntryKind::end_of_input;
     float grade = 0.0F; // of a grade
     // Of a grade or an invalid entry: the entry as read, all of it or
-    // MAX_ENTRY_LENGTH + 1 bytes of a longer one; it stays valid until the
-    // next entry is read.
+    // MAX_ENTRY_LENGTH + 1 bytes of a longer one, after which a file or a
+    // pipe is read no further; it stays valid until the next entry is read.
     std::string_view text{};
     // Of an invalid entry that does not come from a terminal: the line on
     // which it begins, counted from 1 at the start of the file; a line ends
@@ -61,6 +61,13 @@ struct Entry {
     std::int64_t line = 0;
     os::Error error = 0; // of a failure
 };
+
+// Whether an entry's text is longer than a grade may be. From a file or a
+// pipe such an entry is the last one read: it may never end.
+[[nodiscard]] constexpr bool is_overlong(std::string_view text)
+{
+    return text.size() > MAX_ENTRY_LENGTH;
+}
 
 // Space, tab, newline, carriage return, vertical tab and form feed.
 [[nodiscard]] constexpr bool is_entry_space(char character)

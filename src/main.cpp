@@ -38,8 +38,9 @@ void report_stop(Console& console, int student, int grade_number, EntryKind kind
 }
 
 // From a file or a pipe a typo ends the run, but the entries after it, up to
-// the class's last, are still looked at: each takes one grade's place, so
-// every other typo is told with its student too, and one run shows them all.
+// the class's last or one too long to be a grade, are still looked at: each
+// takes one grade's place, so every other typo is told with its student too,
+// and one run shows them all.
 void report_later_invalid_entries(Console& console, int student, int grade_number)
 {
     for (int place = student * GRADES_PER_STUDENT + grade_number; place < CLASS_SIZE * GRADES_PER_STUDENT;
@@ -52,6 +53,8 @@ void report_later_invalid_entries(Console& console, int student, int grade_numbe
             // fails before the message.
             static_cast<void>(
                 report_invalid_entry(console, later_student, later_grade_number, entry.text, entry.line));
+            if (is_overlong(entry.text))
+                return;
         } else if (entry.kind != EntryKind::grade) {
             report_stop(console, later_student, later_grade_number, entry.kind, entry.error);
             return;
@@ -82,7 +85,9 @@ std::optional<float> read_grade(Console& console, int student, int grade_number)
             if (!report_invalid_entry(console, student, grade_number, entry.text, entry.line))
                 return std::nullopt;
             if (!console.input.at_terminal()) {
-                report_later_invalid_entries(console, student, grade_number);
+                // Nothing past an entry too long to be a grade is read.
+                if (!is_overlong(entry.text))
+                    report_later_invalid_entries(console, student, grade_number);
                 return std::nullopt;
             }
             if (console.input.discard_pending())

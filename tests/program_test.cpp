@@ -367,9 +367,15 @@ std::vector<FailureCase> failure_cases()
              invalid(19, 9, 1, "6,5", "Use ponto decimal: 6.5.")},
         {"invalid_entries_then_an_early_end", "7\nx\n5\ny\n", prompt(0, 1) + prompt(0, 2),
          invalid(2, 0, 2, "x") + invalid(4, 1, 2, "y") + ended(2, 1)},
-        // An entry too long to be a grade takes one grade's place too.
-        {"an_entry_over_4096_bytes_takes_one_place", std::string(5000, '1') + "\nx\n", prompt(0, 1),
+        // An entry of 4096 bytes takes one grade's place; nothing past a
+        // longer one is looked at, first or later: it may never end.
+        {"an_invalid_entry_of_4096_bytes_takes_one_place", std::string(4095, '1') + "x\nx\n", prompt(0, 1),
          invalid(1, 0, 1, std::string(40, '1') + "...") + invalid(2, 0, 2, "x") + ended(1, 1)},
+        {"nothing_past_an_entry_over_4096_bytes_is_looked_at", std::string(4097, '1') + "\nx\n", prompt(0, 1),
+         invalid(1, 0, 1, std::string(40, '1') + "...")},
+        {"nothing_past_a_later_entry_over_4096_bytes_is_looked_at",
+         "x\n7\n" + std::string(5000, '1') + "\ny\n", prompt(0, 1),
+         invalid(1, 0, 1, "x") + invalid(3, 1, 1, std::string(40, '1') + "...")},
         {"nothing_past_the_twentieth_entry_is_looked_at",
          grades_input({"x", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1",
                        "1", "1", "1", "1", "1", "1", "1", "1", "1", "y", "z"}),
@@ -818,6 +824,15 @@ TEST(TwoClassesFromAPipe, LeaveTheSecondRunNothing)
     EXPECT_EQ(second.output, prompt(0, 1));
     EXPECT_EQ(second.errors, ended(0, 1));
     EXPECT_EQ(second.exit_status, 1);
+}
+
+// printf 'a\r\nx\n' > f; { dd bs=1 count=2 of=/dev/null; grades; } < f: the
+// run begins between the CR and the LF of one line end.
+TEST_F(SeekableInput, BegunInsideACrLfCountsItOnce)
+{
+    file_ = memory_file("a\r\nx\n");
+    ASSERT_EQ(::lseek(file_.get(), 2, SEEK_SET), 2);
+    expect_stopped(run_on_file(), prompt(0, 1), invalid(2, 0, 1, "x") + ended(0, 2));
 }
 
 // { grades > /dev/null; cat; } < turma.txt
