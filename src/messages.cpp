@@ -13,8 +13,9 @@ namespace {
 
 // Room for any one print of a message: the longest, of an invalid entry,
 // holds the entry as shown and up to three numbers, with some sixty bytes of
-// text around them.
-constexpr std::size_t MESSAGE_BUFFER_SIZE = 1024;
+// text around them. An entry shown with all the combining marks it may
+// carry takes some 5 KB.
+constexpr std::size_t MESSAGE_BUFFER_SIZE = 6144;
 static_assert(MESSAGE_BUFFER_SIZE > ShownEntry{}.characters.size() + 3 * NUMBER_TEXT_CAPACITY + 100);
 
 // Grades are written with a decimal comma in Brazil, so 7,5 is the typo most

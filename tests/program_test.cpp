@@ -526,7 +526,16 @@ INSTANTIATE_TEST_SUITE_P(
         refused_as("next_to_invisible_operators", "\xe2\x81\x9f\xe2\x81\xb0", "\xe2\x81\x9f\xe2\x81\xb0"),
         refused_as("byte_order_mark_inside", "7\xef\xbb\xbf", "7\\xef\\xbb\\xbf"),
         refused_as("annotation_marks", "\xef\xbf\xb9\xef\xbf\xbb", "\\xef\\xbf\\xb9\\xef\\xbf\\xbb"),
-        refused_as("next_to_annotation_marks", "\xef\xbf\xb8\xef\xbf\xbc", "\xef\xbf\xb8\xef\xbf\xbc"),
+        // U+FFF8 is unassigned; U+FFFC is the object replacement character.
+        refused_as("next_to_annotation_marks", "\xef\xbf\xb8\xef\xbf\xbc", "\\xef\\xbf\\xb8\xef\xbf\xbc"),
+        // What Unicode leaves unseen: a tag space after a 7, a combining
+        // mark with nothing before it but the opening quote.
+        refused_as("tag_space_after_a_digit", "7\xf3\xa0\x80\xa0", "7\\xf3\\xa0\\x80\\xa0"),
+        refused_as("combining_mark_at_the_start",
+                   "\xcc\xb8"
+                   "7\xcc\xb8",
+                   "\\xcc\\xb8"
+                   "7\xcc\xb8"),
         refused_as("stray_bytes", "7\x80\xff", "7\\x80\\xff"),
         refused_as("overlong_forms", "\xc0\xb7\xe0\x80\xb7\xf0\x80\x80\xb7",
                    "\\xc0\\xb7\\xe0\\x80\\xb7\\xf0\\x80\\x80\\xb7"),
