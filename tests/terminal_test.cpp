@@ -880,6 +880,24 @@ TEST_F(WaitAfterATypo, StopsAndGoesOnWithCtrlZ)
     EXPECT_EQ(exit_status(), 0);
 }
 
+// A terminal out of line mode hands over every key already: the wait leaves
+// its modes as they are, ^X echoes and all.
+TEST_F(WaitAfterATypo, LeavesATerminalOutOfLineModeAsItIs)
+{
+    termios settings = usual_terminal_settings();
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    start(at_terminal(settings));
+    original_ = modes();
+    expect_screen(prompt(0, 1));
+    type("x\n");
+    expect_screen("x^J\n" + TYPO);
+    EXPECT_TRUE(has_its_own_modes());
+    screen_until(on_screen(prompt(0, 1)));
+    EXPECT_TRUE(has_its_own_modes());
+    type("\x04");
+    EXPECT_EQ(exit_status(), 1);
+}
+
 // What the note says: a key other than white space was dropped after the
 // refused entry, on its own line too; line ends alone are no loss.
 struct NoteCase {
