@@ -219,62 +219,65 @@ void EntryReader::skip_long_space()
     lines_ = space.lines;
 }
 
-bool EntryReader::discard_pending()
+void EntryReader::start_dropping()
 {
-    discard_line();
-    bool const typed_ahead = begin_ < end_;
+    key_by_key_.emplace();
+    dropped_a_key_ = false;
+    // A canonical terminal handed the typo's line over whole, or cut short
+    // by Ctrl-D.
+    typo_line_ended_ = reads_whole_lines_;
+    std::string_view const rest = buffered();
     begin_ = 0;
     end_ = 0;
-    bool const dropped = drop_arriving_input() || typed_ahead;
+    // Echoed already, and the screen told so when it was read.
+    drop(rest);
+    // What was typed ahead with the typo was echoed with it, before the
+    // prompt that it answered.
+    while (drop_arriving(0, typed_ahead_)) {
+    }
+}
+
+bool EntryReader::discard_pending()
+{
+    if (!key_by_key_)
+        start_dropping();
+    // In raw mode the end of the typo's line may still be on its way.
+    while (!typo_line_ended_ && drop_arriving(-1)) {
+    }
+    while (drop_arriving(QUIET_MILLISECONDS)) {
+    }
+    key_by_key_.reset();
+    // What came after the quiet, as the modes were put back.
+    os::discard_typed_input();
     line_has_entry_ = false;
     at_line_start_ = true;
     line_cut_short_ = false;
-    return dropped;
+    return dropped_a_key_;
 }
 
-// Drops the rest of the current line, up to the line feed or carriage return
-// that ends it, and the line feed of a CR LF. In raw mode its end may still
-// be on its way, and is waited for.
-void EntryReader::discard_line()
+// Waits up to `milliseconds` for input, and drops what comes, which the
+// terminal echoed before or after what was written last; whether any came.
+bool EntryReader::drop_arriving(int milliseconds, bool echoed_before_output)
 {
-    for (;;) {
-        auto const* const line_end = std::find_if(input_.data() + begin_, input_.data() + end_, is_line_end);
-        begin_ = static_cast<std::size_t>(line_end - input_.data());
-        if (begin_ < end_) {
-            lines_.take(input_[begin_++]);
-            if (lines_.after_carriage_return && begin_ < end_ && input_[begin_] == '\n')
-                lines_.take(input_[begin_++]);
-            return;
-        }
-        if (reads_whole_lines_ || !refill())
-            return;
-    }
+    os::DroppedInput const arrived = os::drop_arriving_input(milliseconds, dropped_.data(), dropped_.size());
+    if (!arrived.arrived)
+        return false;
+    std::string_view const bytes{dropped_.data(), arrived.count};
+    // Nothing to see is Ctrl-D at a terminal that stayed canonical.
+    dropped_a_key_ = dropped_a_key_ || bytes.empty();
+    drop(bytes);
+    screen_.input_echoed(key_by_key_->modes(), bytes, echoed_before_output);
+    return true;
 }
 
-// Until the terminal has been quiet for a while; whether anything came.
-bool EntryReader::drop_arriving_input()
+// Counts what bytes hold, which are dropped: line ends and keys.
+void EntryReader::drop(std::string_view bytes)
 {
-    bool dropped = false;
-    for (;;) {
-        os::DroppedInput const arrived =
-            os::drop_arriving_input(QUIET_MILLISECONDS, input_.data(), input_.size());
-        if (!arrived.arrived)
-            break;
-        std::string_view const piece{input_.data(), arrived.count};
-        std::string_view bytes = piece;
-        // The line feed of a CR LF whose carriage return ended the typo's
-        // line is part of that line.
-        if (lines_.after_carriage_return && bytes.starts_with('\n'))
-            bytes.remove_prefix(1);
-        if (!piece.empty())
-            lines_.after_carriage_return = piece.back() == '\r';
-        // Nothing to see is Ctrl-D, or keys that the system dropped unseen.
-        dropped = dropped || !bytes.empty() || piece.empty();
-        echoed(bytes);
+    for (char const byte : bytes) {
+        typo_line_ended_ = typo_line_ended_ || is_line_end(byte);
+        dropped_a_key_ = dropped_a_key_ || !is_entry_space(byte);
+        lines_.take(byte);
     }
-    // What no read could see yet: a line still being typed.
-    os::discard_typed_input();
-    return dropped;
 }
 
 // The line ends in a file on standard input before the point where this run
@@ -366,6 +369,7 @@ inline void EntryReader::took_from_terminal(std::string_view bytes, bool echoed_
     if (line_cut_short_)
         line_has_entry_ = false;
     line_cut_short_ = reads_whole_lines_ && !is_line_end(bytes.back());
+    typed_ahead_ = echoed_before_prompt;
     echoed(bytes, echoed_before_prompt);
 }
 

@@ -18,12 +18,18 @@
 // How much of the input one read may take.
 inline constexpr std::size_t INPUT_BUFFER_SIZE = 65536;
 
+// How much of what is dropped after a typo one read may take.
+inline constexpr std::size_t DROP_BUFFER_SIZE = 4096;
+
 // The reader's buffers, kept apart from it: they are large, and in static
 // storage the pages that a run never touches cost nothing. Only bytes that
 // were read are ever looked at, so they need no clearing either.
 struct ReaderBuffers {
     std::array<char, MAX_ENTRY_LENGTH + 1> entry;
     std::array<char, INPUT_BUFFER_SIZE> input;
+    // What is dropped after a typo, apart from the input, where the typo's
+    // own text may still lie while its message is written.
+    std::array<char, DROP_BUFFER_SIZE> dropped;
 };
 
 // How long the terminal must have been quiet after a typo before the grade
@@ -89,7 +95,7 @@ class EntryReader {
     // what the terminal echoes is told to screen.
     EntryReader(Output& tied_output, Screen& screen, ReaderBuffers& buffers)
         : terminal_(os::input_terminal()), tied_output_(tied_output), screen_(screen), entry_(buffers.entry),
-          input_(buffers.input)
+          input_(buffers.input), dropped_(buffers.dropped)
     {
     }
 
@@ -99,12 +105,17 @@ class EntryReader {
 
     [[nodiscard]] bool at_terminal() const { return terminal_.is_terminal; }
 
-    // After a typo at a terminal: drops the rest of its line, waiting for the
-    // line's end if it has not been typed yet, then everything typed ahead
-    // and whatever else arrives until the terminal has been quiet for
-    // QUIET_MILLISECONDS, so that the next entry read is one typed after the
-    // grade was asked for again. Returns whether anything was dropped
-    // besides the rest of the typo's own line.
+    // After a typo at a terminal, before its message: has the terminal hand
+    // over each key as it is typed, and drops what has come after the typo
+    // so far, so that where its echo left the cursor is known.
+    void start_dropping();
+
+    // Then, after the message: drops the rest of the typo's line, waiting
+    // for the line's end if it has not been typed yet, and whatever else
+    // arrives until the terminal has been quiet for QUIET_MILLISECONDS, so
+    // that the next entry read is one typed after the grade was asked for
+    // again; puts the terminal's modes back. Returns whether a key other
+    // than white space was dropped.
     [[nodiscard]] bool discard_pending();
 
     // Leaves a file that the input comes from just past the last entry read.
@@ -120,8 +131,8 @@ class EntryReader {
     // Apart from the skip of a space or two between grades, so that its
     // frame holds nothing it does not need.
     [[gnu::noinline]] void skip_long_space();
-    void discard_line();
-    [[nodiscard]] bool drop_arriving_input();
+    [[nodiscard]] bool drop_arriving(int milliseconds, bool echoed_before_output = false);
+    void drop(std::string_view bytes);
     [[nodiscard]] std::int64_t lines_before_start();
     [[nodiscard]] bool refill();
     [[nodiscard]] bool read_more();
@@ -151,8 +162,18 @@ class EntryReader {
     bool line_has_entry_ = false;
     bool at_line_start_ = true;
     bool line_cut_short_ = false;
+    // Whether what the last read took was typed ahead of the prompt it
+    // answers, and so echoed before it.
+    bool typed_ahead_ = false;
+    // While input is dropped after a typo: the terminal's modes for it,
+    // whether the typo's line has ended, and whether a key other than white
+    // space has been dropped.
+    std::optional<os::KeyByKey> key_by_key_;
+    bool typo_line_ended_ = false;
+    bool dropped_a_key_ = false;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::array<char, MAX_ENTRY_LENGTH + 1>& entry_;
     std::array<char, INPUT_BUFFER_SIZE>& input_;
+    std::array<char, DROP_BUFFER_SIZE>& dropped_;
 };

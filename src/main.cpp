@@ -74,6 +74,11 @@ std::optional<float> read_grade(Console& console, int student, int grade_number)
         case EntryKind::blank_line:
             break;
         case EntryKind::invalid:
+            // What was typed after the typo is dropped from here on, and its
+            // echo is known before the message goes below it. A run that
+            // ends meanwhile leaves the terminal's modes as they were.
+            if (console.input.at_terminal())
+                console.input.start_dropping();
             if (!report_invalid_entry(console, student, grade_number, entry.text, entry.line))
                 return std::nullopt;
             if (!console.input.at_terminal()) {

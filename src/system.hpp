@@ -29,7 +29,9 @@ struct ReadResult {
 [[nodiscard]] ReadResult read_input(char* buffer, std::size_t size);
 
 // Writes all of text, retrying after interruptions and short writes; 0 or
-// the failure. Each \n goes out as the platform's line ending.
+// the failure. Each \n goes out as the platform's line ending, and as CR LF
+// at a terminal whose output is not processed, where a line feed would only
+// move the cursor down.
 [[nodiscard]] Error write_all(Stream stream, std::string_view text);
 
 [[nodiscard]] bool is_terminal(Stream stream);
@@ -59,15 +61,37 @@ struct InputTerminal {
 // something was typed ahead and has already been echoed.
 [[nodiscard]] bool input_waiting();
 
-struct DroppedInput {
-    bool arrived = false;  // input came within the time, and was dropped
-    std::size_t count = 0; // how much of it is in the buffer, as it was typed
+// While it lives, the terminal on standard input hands over each key as it
+// is typed, for the wait after a typo: a canonical terminal is taken out of
+// canonical mode (a line not ended yet is handed over too), echoes as it did,
+// and echoes Enter as a line break. Its own modes are put back when this
+// goes, and also when a signal ends or stops the run meanwhile; a run that
+// is continued takes the wait's modes again.
+class KeyByKey {
+  public:
+    KeyByKey();
+    KeyByKey(KeyByKey const&) = delete;
+    KeyByKey& operator=(KeyByKey const&) = delete;
+    KeyByKey(KeyByKey&&) = delete;
+    KeyByKey& operator=(KeyByKey&&) = delete;
+    ~KeyByKey();
+
+    // How the terminal shows what is typed meanwhile.
+    [[nodiscard]] InputTerminal const& modes() const { return modes_; }
+
+  private:
+    InputTerminal modes_;
+    bool taken_ = false;
 };
 
-// Waits up to `milliseconds` for input at the terminal on standard input and
-// drops what comes; where the system lets the bytes be seen, they are put
-// in buffer (they have been echoed). A hang-up is not input: it is left for
-// the next read to tell.
+struct DroppedInput {
+    bool arrived = false;  // input came within the time, and was dropped
+    std::size_t count = 0; // the keys that came, in buffer, as typed
+};
+
+// Waits up to `milliseconds` (-1: for as long as it takes) for input at the
+// terminal on standard input and drops what comes, putting it in buffer.
+// A hang-up is not input: it is left for the next read to tell.
 [[nodiscard]] DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t size);
 
 // Drops whatever the terminal on standard input holds that was not read yet,

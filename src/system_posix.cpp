@@ -4,8 +4,11 @@
 #include "system.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -46,8 +49,9 @@ constexpr bool would_block(int failure)
 [[gnu::noinline]] bool worth_retrying(int file_descriptor, short events)
 {
     int const failure = errno;
-    // grades installs no signal handler, so that nothing of its own
-    // interrupts a call; one that something else interrupts is made again.
+    // Only the wait after a typo has handlers, which restart calls, and it
+    // reads only what poll(2) saw arrive; a call that something else
+    // interrupts is made again.
     if (failure == EINTR) // GCOVR_EXCL_BR_LINE: no handler here interrupts a call
         return true;      // GCOVR_EXCL_LINE
     if (!would_block(failure))
@@ -107,19 +111,53 @@ ReadResult read_input(char* buffer, std::size_t size)
     }
 }
 
-Error write_all(Stream stream, std::string_view text)
+namespace {
+
+Error write_bytes(int file_descriptor, std::string_view bytes)
 {
-    int const file_descriptor = descriptor(stream);
-    while (!text.empty()) {
-        ssize_t const written = ::write(file_descriptor, text.data(), text.size());
+    while (!bytes.empty()) {
+        ssize_t const written = ::write(file_descriptor, bytes.data(), bytes.size());
         if (written >= 0) {
-            text.remove_prefix(static_cast<std::size_t>(written));
+            bytes.remove_prefix(static_cast<std::size_t>(written));
             continue;
         }
         if (!worth_retrying(file_descriptor, POLLOUT))
             return errno;
     }
     return 0;
+}
+
+// Whether the stream is a terminal whose output is not processed (stty raw,
+// -opost, -onlcr), where a line feed only moves the cursor down: asked once.
+bool needs_carriage_returns(Stream stream)
+{
+    static std::array<std::optional<bool>, 3> answers;
+    std::optional<bool>& answer = answers[static_cast<std::size_t>(stream)];
+    if (!answer) {
+        termios settings{};
+        answer = ::tcgetattr(descriptor(stream), &settings) == 0 &&
+                 ((settings.c_oflag & OPOST) == 0 || (settings.c_oflag & ONLCR) == 0);
+    }
+    return *answer;
+}
+
+} // namespace
+
+Error write_all(Stream stream, std::string_view text)
+{
+    int const file_descriptor = descriptor(stream);
+    if (!needs_carriage_returns(stream))
+        return write_bytes(file_descriptor, text);
+    // There each line break goes out as CR LF, so that what follows it
+    // starts a row.
+    for (std::size_t line_feed; (line_feed = text.find('\n')) != std::string_view::npos;) {
+        if (Error const error = write_bytes(file_descriptor, text.substr(0, line_feed)); error != 0)
+            return error;
+        if (Error const error = write_bytes(file_descriptor, "\r\n"); error != 0)
+            return error;
+        text.remove_prefix(line_feed + 1);
+    }
+    return write_bytes(file_descriptor, text);
 }
 
 bool is_terminal(Stream stream)
@@ -160,11 +198,136 @@ bool input_waiting()
     return ::poll(&ready, 1, 0) > 0;
 }
 
+namespace {
+
+// While the wait after a typo has the terminal, its own modes and the
+// wait's, for the signal handlers that put them back and take them again.
+termios own_modes{};
+termios wait_modes{};
+
+// Signals that end a run by default, and the two of stopping and going on.
+constexpr std::array<int, 6> WAIT_SIGNALS = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
+std::array<struct sigaction, WAIT_SIGNALS.size()> actions_before_wait{};
+
+void take_modes(termios const& modes)
+{
+    // A terminal that has hung up takes no modes, and needs none.
+    static_cast<void>(::tcsetattr(STDIN_FILENO, TCSANOW, &modes));
+}
+
+sigset_t wait_signals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int const signal : WAIT_SIGNALS)
+        sigaddset(&signals, signal);
+    return signals;
+}
+
+void handle(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    static_cast<void>(::sigaction(signal, &action, nullptr));
+}
+
+// The signal's own action, with the terminal as it was: the run ends as it
+// would have, with the status that the signal gives.
+extern "C" void end_with_own_modes(int signal)
+{
+    take_modes(own_modes);
+    handle(signal, SIG_DFL);
+    // Delivered as soon as the handler returns.
+    static_cast<void>(::raise(signal));
+}
+
+// Ctrl-Z: the shell gets the terminal back as it was; on fg the wait goes on
+// in its own modes.
+extern "C" void stop_with_own_modes(int /*signal*/)
+{
+    int const failure = errno;
+    take_modes(own_modes);
+    handle(SIGTSTP, SIG_DFL);
+    static_cast<void>(::raise(SIGTSTP));
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    // The run stops here, and goes on from here.
+    static_cast<void>(::sigprocmask(SIG_UNBLOCK, &stop, nullptr));
+    handle(SIGTSTP, stop_with_own_modes);
+    take_modes(wait_modes);
+    errno = failure;
+}
+
+extern "C" void take_wait_modes_again(int /*signal*/)
+{
+    int const failure = errno;
+    take_modes(wait_modes);
+    errno = failure;
+}
+
+} // namespace
+
+KeyByKey::KeyByKey()
+{
+    modes_ = input_terminal();
+    if (!modes_.is_terminal || !modes_.canonical || ::tcgetattr(STDIN_FILENO, &own_modes) != 0)
+        return;
+    wait_modes = own_modes;
+    // Without ECHOCTL an Enter is still echoed as a line break, not as ^J.
+    wait_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHOCTL);
+    wait_modes.c_cc[VMIN] = 1;
+    wait_modes.c_cc[VTIME] = 0;
+    // No signal may come between the modes and the handlers that put them
+    // back.
+    sigset_t const signals = wait_signals();
+    sigset_t before;
+    static_cast<void>(::sigprocmask(SIG_BLOCK, &signals, &before));
+    for (std::size_t index = 0; index < WAIT_SIGNALS.size(); ++index) {
+        int const signal = WAIT_SIGNALS[index];
+        static_cast<void>(::sigaction(signal, nullptr, &actions_before_wait[index]));
+        // A signal that the run was started to ignore stays ignored.
+        if (actions_before_wait[index].sa_handler == SIG_IGN)
+            continue;
+        handle(signal, signal == SIGTSTP   ? stop_with_own_modes
+                       : signal == SIGCONT ? take_wait_modes_again
+                                           : end_with_own_modes);
+    }
+    taken_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &wait_modes) == 0;
+    if (taken_)
+        modes_ = {true, false, (own_modes.c_lflag & ECHO) != 0, (own_modes.c_lflag & ECHONL) != 0, false};
+    else
+        for (std::size_t index = 0; index < WAIT_SIGNALS.size(); ++index)
+            static_cast<void>(::sigaction(WAIT_SIGNALS[index], &actions_before_wait[index], nullptr));
+    static_cast<void>(::sigprocmask(SIG_SETMASK, &before, nullptr));
+}
+
+KeyByKey::~KeyByKey()
+{
+    if (!taken_)
+        return;
+    // A signal that comes meanwhile finds the actions it had before the
+    // wait, and the terminal's own modes.
+    sigset_t const signals = wait_signals();
+    sigset_t before;
+    static_cast<void>(::sigprocmask(SIG_BLOCK, &signals, &before));
+    take_modes(own_modes);
+    for (std::size_t index = 0; index < WAIT_SIGNALS.size(); ++index)
+        static_cast<void>(::sigaction(WAIT_SIGNALS[index], &actions_before_wait[index], nullptr));
+    static_cast<void>(::sigprocmask(SIG_SETMASK, &before, nullptr));
+}
+
 DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t size)
 {
     pollfd ready{STDIN_FILENO, POLLIN, 0};
+    int count = 0;
+    // A stop and a continuation interrupt the wait; it starts again.
+    while ((count = ::poll(&ready, 1, milliseconds)) < 0 && errno == EINTR) {
+    }
     // Quiet, hung up, or a poll that failed: nothing more comes to drop.
-    if (::poll(&ready, 1, milliseconds) <= 0 || (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+    if (count <= 0 || (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
         return {};
     // A read that fails ends the dropping as well; the next read tells why.
     ssize_t const taken = ::read(STDIN_FILENO, buffer, size);

@@ -3,6 +3,7 @@
 
 #include "system.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -50,21 +51,23 @@ bool is_directory(HANDLE stream_handle)
            (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Whether keys were pressed that would type something: the console's input
-// also holds key releases, focus and mouse events.
-bool keys_typed(HANDLE input)
+// The characters that the key presses among records type, as UTF-8, in
+// buffer, which has room for three bytes a record; how many bytes. The
+// console's input also holds key releases, focus and mouse events.
+std::size_t typed_characters(INPUT_RECORD const* records, DWORD count, char* buffer)
 {
-    std::array<INPUT_RECORD, 64> records{};
-    DWORD count = 0;
-    if (::PeekConsoleInputW(input, records.data(), static_cast<DWORD>(records.size()), &count) == 0)
-        return false;
+    std::array<wchar_t, 64> typed{};
+    int units = 0;
     for (DWORD index = 0; index < count; ++index) {
-        INPUT_RECORD const& record = records[index];
-        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0 &&
-            record.Event.KeyEvent.uChar.UnicodeChar != 0)
-            return true;
+        KEY_EVENT_RECORD const& key = records[index].Event.KeyEvent;
+        if (records[index].EventType == KEY_EVENT && key.bKeyDown != 0 && key.uChar.UnicodeChar != 0)
+            typed[static_cast<std::size_t>(units++)] = key.uChar.UnicodeChar;
     }
-    return false;
+    if (units == 0)
+        return 0;
+    int const bytes =
+        ::WideCharToMultiByte(CP_UTF8, 0, typed.data(), units, buffer, 3 * units, nullptr, nullptr);
+    return static_cast<std::size_t>(bytes > 0 ? bytes : 0);
 }
 
 std::optional<LARGE_INTEGER> file_position(HANDLE file)
@@ -88,11 +91,85 @@ Error write_bytes(HANDLE stream_handle, char const* bytes, std::size_t count)
     return 0;
 }
 
+// A console shows text in its output code page, which is seldom UTF-8: it is
+// handed UTF-16 instead, so that every character is drawn as it is.
+Error write_console(HANDLE console, char const* bytes, std::size_t count)
+{
+    std::array<wchar_t, 4096> units{};
+    int const length = ::MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(count), units.data(),
+                                             static_cast<int>(units.size()));
+    if (length <= 0)
+        return static_cast<Error>(::GetLastError());
+    for (DWORD done = 0; done < static_cast<DWORD>(length);) {
+        DWORD written = 0;
+        if (::WriteConsoleW(console, units.data() + done, static_cast<DWORD>(length) - done, &written,
+                            nullptr) == 0)
+            return static_cast<Error>(::GetLastError());
+        done += written;
+    }
+    return 0;
+}
+
+// Whether byte continues a UTF-8 sequence begun before it.
+constexpr bool continues_a_character(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
+}
+
+// The keys typed at a console, which come as UTF-16, as UTF-8: what one
+// ReadConsoleW gets, and what of it a read had no room for yet.
+struct ConsoleKeys {
+    std::array<char, 3 * 1024> bytes{};
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    wchar_t high_surrogate = 0; // the first half of a pair whose second is still to come
+};
+
+ConsoleKeys console_keys;
+
+ReadResult read_console(HANDLE console, char* buffer, std::size_t size)
+{
+    ConsoleKeys& keys = console_keys;
+    while (keys.begin == keys.end) {
+        std::array<wchar_t, 1024> units{};
+        DWORD kept = 0;
+        if (keys.high_surrogate != 0) {
+            units[0] = keys.high_surrogate;
+            kept = 1;
+        }
+        DWORD count = 0;
+        if (::ReadConsoleW(console, units.data() + kept, static_cast<DWORD>(units.size()) - kept, &count,
+                           nullptr) == 0)
+            return {0, static_cast<Error>(::GetLastError())};
+        if (count == 0)
+            return {0, 0};
+        count += kept;
+        keys.high_surrogate = 0;
+        // Ctrl-Z then Enter ends the input, as Ctrl-D does on Unix.
+        if (units[0] == L'\x1A')
+            return {0, 0};
+        if (units[count - 1] >= 0xD800 && units[count - 1] <= 0xDBFF)
+            keys.high_surrogate = units[--count];
+        int const length =
+            ::WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(count), keys.bytes.data(),
+                                  static_cast<int>(keys.bytes.size()), nullptr, nullptr);
+        keys.begin = 0;
+        keys.end = static_cast<std::size_t>(length > 0 ? length : 0);
+    }
+    std::size_t const count = std::min(size, keys.end - keys.begin);
+    std::memcpy(buffer, keys.bytes.data() + keys.begin, count);
+    keys.begin += count;
+    return {count, 0};
+}
+
 } // namespace
 
 ReadResult read_input(char* buffer, std::size_t size)
 {
     HANDLE const input = handle(Stream::input);
+    static bool const at_console = is_console(input);
+    if (at_console)
+        return read_console(input, buffer, size);
     DWORD count = 0;
     if (::ReadFile(input, buffer, static_cast<DWORD>(size), &count, nullptr) == 0) {
         DWORD const error = ::GetLastError();
@@ -105,18 +182,15 @@ ReadResult read_input(char* buffer, std::size_t size)
             return {0, ERROR_DIRECTORY};
         return {0, static_cast<Error>(error)};
     }
-    // At the console, Ctrl-Z then Enter ends the input, as Ctrl-D does on
-    // Unix. Windows itself turns it into an empty read; some consoles hand
-    // the Ctrl-Z over.
-    if (count > 0 && buffer[0] == '\x1A' && is_console(input))
-        return {0, 0};
     return {count, 0};
 }
 
 Error write_all(Stream stream, std::string_view text)
 {
-    // Each \n goes out as CR LF, Windows' line ending.
+    // Each \n goes out as CR LF, Windows' line ending; a console is written
+    // to in pieces that end where a character does.
     HANDLE const output = handle(stream);
+    bool const to_console = is_console(output);
     std::array<char, 4096> translated{};
     while (!text.empty()) {
         std::size_t used = 0;
@@ -126,8 +200,19 @@ Error write_all(Stream stream, std::string_view text)
             translated[used++] = text.front();
             text.remove_prefix(1);
         }
-        if (Error const error = write_bytes(output, translated.data(), used); error != 0)
+        std::size_t whole = used;
+        if (to_console && !text.empty() && continues_a_character(text.front())) {
+            while (whole > 0 && continues_a_character(translated[whole - 1]))
+                --whole;
+            --whole; // the character's first byte
+        }
+        Error const error = to_console ? write_console(output, translated.data(), whole)
+                                       : write_bytes(output, translated.data(), whole);
+        if (error != 0)
             return error;
+        // The start of a character cut short goes with the next piece.
+        std::size_t const left = used - whole;
+        text = std::string_view{text.data() - left, text.size() + left};
     }
     return 0;
 }
@@ -179,20 +264,37 @@ bool input_waiting()
     return false;
 }
 
-// Keys typed ahead are not on the screen yet: the console shows them only as
-// they are read. So they are dropped unseen.
-DroppedInput drop_arriving_input(int milliseconds, char* /*buffer*/, std::size_t /*size*/)
+// The console hands over every key it holds whatever its mode, and shows
+// only what is read: nothing needs changing for the wait, and nothing that
+// it drops was ever on the screen.
+KeyByKey::KeyByKey() : modes_{is_console(handle(Stream::input)), false, false, false, false} {}
+
+KeyByKey::~KeyByKey() = default;
+
+DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t size)
 {
     HANDLE const input = handle(Stream::input);
-    ULONGLONG const deadline = ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+    ULONGLONG const deadline =
+        ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds < 0 ? 0 : milliseconds);
     for (;;) {
-        bool const typed = keys_typed(input);
-        static_cast<void>(::FlushConsoleInputBuffer(input));
-        if (typed)
-            return {true, 0};
+        std::array<INPUT_RECORD, 64> records{};
+        DWORD const room = static_cast<DWORD>(std::min(records.size(), size / 3));
+        DWORD waiting = 0;
+        DWORD count = 0;
+        if (::GetNumberOfConsoleInputEvents(input, &waiting) == 0)
+            return {};
+        if (waiting > 0) {
+            if (::ReadConsoleInputW(input, records.data(), std::min(room, waiting), &count) == 0)
+                return {};
+            if (std::size_t const typed = typed_characters(records.data(), count, buffer); typed > 0)
+                return {true, typed};
+            continue;
+        }
         ULONGLONG const now = ::GetTickCount64();
-        if (now >= deadline ||
-            ::WaitForSingleObject(input, static_cast<DWORD>(deadline - now)) != WAIT_OBJECT_0)
+        if (milliseconds >= 0 && now >= deadline)
+            return {};
+        DWORD const timeout = milliseconds < 0 ? INFINITE : static_cast<DWORD>(deadline - now);
+        if (::WaitForSingleObject(input, timeout) != WAIT_OBJECT_0)
             return {};
     }
 }

@@ -97,8 +97,10 @@ TEST(BoundedMemory, HugeLineDroppedAtATerminal)
     Launch launch = at_terminal(raw_terminal_settings());
     launch.measure_peak = true;
     Program program(launch);
-    std::string const asked_again = "Nota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou "
-                                    "7.5.\nAluno 0 Informe a nota p1:";
+    std::string const asked_again =
+        "Nota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou "
+        "7.5.\r\nO que foi digitado depois foi descartado: continue a partir desta "
+        "nota.\r\nAluno 0 Informe a nota p1:";
     std::string screen;
     Pump line;
     line.feed(program.terminal, "x ", repeated('y', HUGE_LINE, "\r"), true).collect(program.terminal, screen);
@@ -110,7 +112,10 @@ TEST(BoundedMemory, HugeLineDroppedAtATerminal)
     EXPECT_EQ(typed.run(), Pumped::closed) << rest;
     Ending const ending = program.wait();
     EXPECT_EQ(ending.exit_status, 0) << rest;
-    EXPECT_TRUE(rest.ends_with(example_class().report)) << rest;
+    // The terminal does not process output: each line break is written as CR LF.
+    std::string report = example_class().report;
+    report.insert(report.size() - 1, "\r");
+    EXPECT_TRUE(rest.ends_with(report)) << rest;
     expect_bounded(program.peak_resident_kib());
 }
 

@@ -341,14 +341,14 @@ TEST_F(Reader, EchoesAnEntryTypedInPiecesAfterItsPrompt)
 }
 
 // After a typo in raw mode, a line end that was read before it ends an
-// earlier line; the typo's own line ends later.
+// earlier line; the typo's own line ends later, and its rest is dropped.
 TEST_F(Reader, DropsTheRestOfTheTyposLineOnlyAfterIt)
 {
     at_terminal(false);
     std::string const typed = "7\rx " + std::string(1, PAUSE) + "yy\r" + std::string(1, PAUSE) + "8\r";
     simulated_streams.input = typed;
     EXPECT_EQ(entries(2), (std::vector{grade("7"), invalid("x")}));
-    EXPECT_FALSE(reader().discard_pending());
+    EXPECT_TRUE(reader().discard_pending());
     EXPECT_EQ(entries(1), (std::vector{grade("8")}));
 }
 
@@ -474,13 +474,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // After a typo at a terminal: the rest of its line, what was typed ahead and
 // what arrives in pieces until the terminal is quiet are dropped; what is
-// typed after the pause is read. Whether anything besides the rest of the
-// line was dropped is told.
+// typed after the pause is read. Whether a key other than white space was
+// dropped is told: line ends alone are no loss. A canonical terminal hands
+// over each key meanwhile, and gets its modes back.
 struct DiscardCase {
     std::string name;
     bool canonical;
     std::string typed;
-    bool dropped_more;
+    bool dropped_a_key;
     std::vector<Read> then;
 };
 
@@ -498,7 +499,9 @@ TEST_P(AfterATypo, DropsWhatCameBeforeThePromptCameBack)
     simulated_streams.input = expected.typed;
     Entry const typo = next();
     ASSERT_EQ(typo.kind, EntryKind::invalid);
-    EXPECT_EQ(reader().discard_pending(), expected.dropped_more);
+    EXPECT_EQ(reader().discard_pending(), expected.dropped_a_key);
+    EXPECT_FALSE(simulated_streams.key_by_key) << "the terminal's modes were not put back";
+    EXPECT_EQ(simulated_streams.key_by_key_taken, expected.canonical ? 1 : 0);
     EXPECT_EQ(entries(static_cast<int>(expected.then.size())), expected.then);
 }
 
@@ -509,7 +512,13 @@ INSTANTIATE_TEST_SUITE_P(
     Terminal, AfterATypo,
     testing::Values(
         DiscardCase{"a_lone_typo", true, "x\n" + PAUSED + "7\n", false, {grade("7")}},
-        DiscardCase{"the_rest_of_its_line", true, "x 1 2\n" + PAUSED + "7\n", false, {grade("7")}},
+        DiscardCase{"the_rest_of_its_line", true, "x 1 2\n" + PAUSED + "7\n", true, {grade("7")}},
+        DiscardCase{"blanks_after_it_on_its_line", true, "x \t \n" + PAUSED + "7\n", false, {grade("7")}},
+        // The last line of a paste with CR LF line ends, which the terminal
+        // hands over as two line ends; Enter typed twice.
+        DiscardCase{"the_end_of_a_cr_lf_paste", true, "x\n\n" + PAUSED + "7\n", false, {grade("7")}},
+        DiscardCase{
+            "enter_twice", true, "x\n" + GAP + "\n" + GAP + "\n" + PAUSED + "7\n", false, {grade("7")}},
         DiscardCase{"lines_typed_ahead", true, "x\n5\n6\n" + PAUSED + "7\n", true, {grade("7")}},
         DiscardCase{"a_paste_in_pieces",
                     true,
@@ -521,12 +530,14 @@ INSTANTIATE_TEST_SUITE_P(
         DiscardCase{"raw_rest_of_the_line_later",
                     false,
                     "x " + PAUSED + "yy" + PAUSED + "\r" + PAUSED + "7\r",
-                    false,
+                    true,
                     {grade("7")}},
+        DiscardCase{
+            "raw_only_its_line_end_later", false, "x " + PAUSED + "\r" + PAUSED + "7\r", false, {grade("7")}},
         DiscardCase{"raw_a_long_line",
                     false,
                     "x 1 2 " + std::string(2 * INPUT_BUFFER_SIZE, 'y') + "\r" + PAUSED + "3\n",
-                    false,
+                    true,
                     {grade("3")}},
         // The carriage return that ended the typo's line is remembered: the
         // line feed of its CR LF, however late, is no empty line.
@@ -538,8 +549,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {grade("7")}},
         DiscardCase{"raw_cr_lf_in_the_drop", false, "x\r" + GAP + "\n" + PAUSED + "7\r", false, {grade("7")}},
         DiscardCase{"raw_typed_ahead", false, "x\r5\r" + PAUSED + "7\r", true, {grade("7")}},
-        // An empty line in the drop is dropped too, and told.
-        DiscardCase{"enter_alone_in_the_drop", true, "x\n" + GAP + "\n" + PAUSED + "7\n", true, {grade("7")}},
+        // An empty line in the drop is dropped too.
+        DiscardCase{
+            "enter_alone_in_the_drop", true, "x\n" + GAP + "\n" + PAUSED + "7\n", false, {grade("7")}},
         // The drop remembers a carriage return at the end of its last piece.
         DiscardCase{"raw_cr_lf_split_after_the_drop",
                     false,
@@ -549,19 +561,18 @@ INSTANTIATE_TEST_SUITE_P(
         DiscardCase{"raw_cr_lf_together", false, "x\r\n" + PAUSED + "7\r", false, {grade("7")}},
         DiscardCase{
             "raw_a_piece_after_the_cr", false, "x\r" + GAP + "5\r" + PAUSED + "7\r", true, {grade("7")}},
-        DiscardCase{"raw_input_ends_in_the_typos_line", false, "x yy", false, {END_OF_INPUT}},
+        DiscardCase{"raw_input_ends_in_the_typos_line", false, "x yy", true, {END_OF_INPUT}},
         // Ctrl-D while the terminal should be quiet is typed ahead too.
         DiscardCase{"ctrl_d_before_the_prompt_came_back",
                     true,
                     "x\n" + GAP + "\x04" + PAUSED + "7\n",
                     true,
                     {grade("7")}},
-        // The line of a typo that a grade began: the rest of it, however
-        // late, is the typo's.
-        DiscardCase{"raw_rest_of_a_line_begun_with_a_grade",
+        // The rest of the typo's line, however late, is the typo's.
+        DiscardCase{"raw_rest_and_line_end_typed_late",
                     false,
                     "x " + PAUSED + "yy\r" + PAUSED + "8\r",
-                    false,
+                    true,
                     {grade("8")}},
         DiscardCase{"enter_alone_after_a_typo",
                     true,

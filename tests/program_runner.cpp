@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -409,55 +410,125 @@ std::string process_file(pid_t id, char const* name)
     return file ? read_whole(file.get()) : std::string();
 }
 
-// Looks every 10 ms, for as long as a pump waits, until `look` has an
-// answer: true once what is waited for is seen, false once it never can be.
-template <typename Look>
-bool watch(Look const& look)
+// The numbers of the system calls a test waits to see a program blocked in,
+// in one system-call table, the table's name, and those of the calls.
+struct CallTable {
+    char const* name = "unknown";
+    std::vector<long> waits; // poll, ppoll, select, pselect6 and their kin
+    std::vector<long> reads; // read
+    char const* wait_names = "";
+};
+
+// A process's calls are numbered in the table of the machine its executable
+// is built for, as its ELF header says (the kernel's, when a 32-bit x86
+// program runs on x86-64): under qemu-user the executable is the emulator,
+// which makes the host's calls for the emulated program.
+CallTable call_table(pid_t id)
 {
+    std::string header(20, '\0');
+    Descriptor const executable(
+        ::open(("/proc/" + std::to_string(id) + "/exe").c_str(), O_RDONLY | O_CLOEXEC));
+    if (!executable || ::pread(executable.get(), header.data(), header.size(), 0) != 20 ||
+        header.compare(0, 4,
+                       "\x7f"
+                       "ELF") != 0)
+        return {};
+    auto const byte = [&](std::size_t index) {
+        return static_cast<unsigned>(static_cast<unsigned char>(header[index]));
+    };
+    bool const little_endian = byte(5) == 1;
+    unsigned const machine = little_endian ? byte(18) | byte(19) << 8U : byte(18) << 8U | byte(19);
+    constexpr unsigned x86 = 3;
+    constexpr unsigned x86_64 = 62;
+    constexpr unsigned aarch64 = 183;
+    constexpr unsigned riscv = 243;
+    switch (machine) {
+    case x86_64:
+        return {"x86-64", {7, 271, 23, 270}, {0}, "poll 7, ppoll 271, select 23, pselect6 270"};
+    case x86:
+        return {"i386",
+                {168, 309, 414, 82, 142, 308, 413},
+                {3},
+                "poll 168, ppoll 309 and 414, select 82 and 142, pselect6 308 and 413"};
+    case aarch64:
+    case riscv:
+        return {"the generic table", {73, 72}, {63}, "ppoll 73, pselect6 72"};
+    default:
+        return {};
+    }
+}
+
+// What a process is doing, as /proc/PID/stat and /proc/PID/syscall tell it.
+struct ProcessState {
+    char state = '?';   // R running, S asleep, Z ended, ...; '?' once gone
+    std::string call{}; // "NR arg1 ... sp pc", "running", or "" where not told
+    [[nodiscard]] std::string described() const
+    {
+        return std::string("state ") + state + ", /proc/PID/syscall \"" +
+               call.substr(0, call.find_last_not_of('\n') + 1) + "\"";
+    }
+};
+
+ProcessState process_state(pid_t id)
+{
+    ProcessState seen;
+    std::string const stat = process_file(id, "/stat");
+    // The state follows the command's name, in parentheses that the name
+    // itself may contain.
+    if (std::size_t const name_end = stat.rfind(") ");
+        name_end != std::string::npos && name_end + 2 < stat.size())
+        seen.state = stat[name_end + 2];
+    seen.call = process_file(id, "/syscall");
+    return seen;
+}
+
+// Looks every 10 ms, for as long as a pump waits, until the program is
+// asleep in one of `calls`, its first argument `first_argument` where one is
+// given; says what it saw last when it never is, or the program ended.
+testing::AssertionResult watch_for_call(pid_t id, char const* waited_for, bool wants_wait,
+                                        char const* first_argument)
+{
+    CallTable const table = call_table(id);
+    std::vector<long> const& calls = wants_wait ? table.waits : table.reads;
+    std::string const expected = std::string(waited_for) + " (" + table.name +
+                                 " numbers: " + (wants_wait ? table.wait_names : "read") + ")";
+    if (calls.empty())
+        return testing::AssertionFailure() << "cannot tell when the program is blocked in " << expected
+                                           << ": its executable is for a machine whose system calls the test "
+                                              "does not know";
+    ProcessState seen;
     for (int round = 0; round < PATIENCE_MILLISECONDS / 10; ++round) {
-        if (std::optional<bool> const seen = look())
-            return *seen;
+        seen = process_state(id);
+        if (seen.state == 'Z' || seen.state == '?')
+            return testing::AssertionFailure() << "the program ended before it was seen blocked in "
+                                               << expected << "; last seen: " << seen.described();
+        char* number_end = nullptr;
+        long const number = std::strtol(seen.call.c_str(), &number_end, 10);
+        bool const in_call = number_end != seen.call.c_str() && *number_end == ' ' &&
+                             std::find(calls.begin(), calls.end(), number) != calls.end();
+        bool const argument_matches =
+            first_argument == nullptr || std::string_view(number_end).substr(1).starts_with(first_argument);
+        if (seen.state == 'S' && in_call && argument_matches)
+            return testing::AssertionSuccess();
         pollfd none{-1, 0, 0};
         ::poll(&none, 1, 10);
     }
-    return false;
+    return testing::AssertionFailure()
+           << "the program was never seen blocked in " << expected << " within "
+           << PATIENCE_MILLISECONDS / 1000 << " s; last seen: " << seen.described();
 }
 
 } // namespace
 
-bool Program::waits_in_poll() const
+testing::AssertionResult Program::waits_in_poll() const
 {
-    return watch([this]() -> std::optional<bool> {
-        std::string const stat = process_file(id_, "/stat");
-        std::size_t const state = stat.rfind(") ");
-        if (state == std::string::npos || stat.compare(state + 2, 1, "Z") == 0)
-            return false; // it has ended
-        std::string const waiting_in = process_file(id_, "/wchan");
-        if (stat.compare(state + 2, 1, "S") == 0 &&
-            (waiting_in.starts_with("poll_schedule") || waiting_in == "0" || waiting_in.empty()))
-            return true;
-        return std::nullopt;
-    });
+    return watch_for_call(id_, "a wait for a descriptor", true, nullptr);
 }
 
-bool Program::waits_in_read() const
+testing::AssertionResult Program::waits_in_read() const
 {
-    // The file names the system call the program is blocked in and its
-    // arguments, says "running" while it runs, and is empty once it has
-    // ended. The call's number depends on the system-call table the kernel
-    // sees it through (a 32-bit build's, or the host's when qemu-user makes
-    // the call for an emulated program), so the call is known by its first
-    // argument: at a prompt, grades blocks on standard input only in
-    // read(2).
-    return watch([this]() -> std::optional<bool> {
-        std::string const call = process_file(id_, "/syscall");
-        if (call.empty())
-            return false;
-        std::size_t const number_end = call.find(' ');
-        if (number_end != std::string::npos && call.compare(number_end + 1, 4, "0x0 ") == 0)
-            return true;
-        return std::nullopt;
-    });
+    // At a prompt, grades blocks on standard input only in read(2).
+    return watch_for_call(id_, "a read of standard input", false, "0x0 ");
 }
 
 Pump& Pump::feed(Descriptor& to, std::string text, MoreInput more, bool keep_open)

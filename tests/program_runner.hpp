@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -136,14 +137,12 @@ class Program {
     // resident memory, in KiB, that peak_runner reported.
     [[nodiscard]] std::string written_file() const;
     long peak_resident_kib();
-    // Waits until the program is blocked in poll(2), waiting for input
-    // without using the processor; false if it ends first or never is.
-    // Where the kernel does not tell what a process waits in, only that it
-    // sleeps is checked.
-    bool waits_in_poll() const;
-    // Waits until the program is blocked in a read of standard input;
-    // false if it ends first or never is.
-    bool waits_in_read() const;
+    // Wait until the program is asleep in a system call: in a wait for a
+    // descriptor (poll(2), select(2) and their kin), or in a read(2) of
+    // standard input. Each fails, saying what it saw last, when the program
+    // ends first or is not seen so within a minute.
+    [[nodiscard]] testing::AssertionResult waits_in_poll() const;
+    [[nodiscard]] testing::AssertionResult waits_in_read() const;
 
   private:
     pid_t id_ = -1;

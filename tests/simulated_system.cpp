@@ -38,7 +38,7 @@ std::size_t take(char* buffer, std::size_t size, bool& ended)
     if (streams.reads_taken < streams.read_sizes.size())
         largest = streams.read_sizes[streams.reads_taken++];
     std::size_t count = std::min({size, arrived(), largest});
-    if (streams.input_is_terminal && streams.canonical) {
+    if (streams.input_is_terminal && streams.canonical && !streams.key_by_key) {
         std::string_view const ready = streams.input.substr(0, count);
         std::size_t const line_end = ready.find_first_of("\n\x04");
         if (line_end != std::string_view::npos) {
@@ -137,19 +137,46 @@ bool input_waiting()
     return arrived() != 0;
 }
 
-DroppedInput drop_arriving_input(int /*milliseconds*/, char* buffer, std::size_t size)
+KeyByKey::KeyByKey() : modes_(input_terminal())
 {
     SimulatedStreams& streams = simulated_streams;
+    if (!modes_.is_terminal || !modes_.canonical)
+        return;
+    streams.key_by_key = true;
+    ++streams.key_by_key_taken;
+    taken_ = true;
+    modes_.canonical = false;
+    modes_.shows_controls = false;
+}
+
+KeyByKey::~KeyByKey()
+{
+    if (taken_)
+        simulated_streams.key_by_key = false;
+}
+
+DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t size)
+{
+    SimulatedStreams& streams = simulated_streams;
+    if (milliseconds < 0) {
+        // Waited for as long as it takes, the person types on.
+        streams.paused = false;
+        while (!streams.input.empty() && is_marker(streams.input.front()))
+            streams.input.remove_prefix(1);
+    }
     // A gap is shorter than the quiet time, and what follows it arrives
-    // within it; a pause, or the end of the input, is quiet.
-    while (!streams.paused && !streams.input.empty() && streams.input.front() == PIECE_GAP &&
-           is_marker(PIECE_GAP))
+    // within it; a pause, or the end of the input, is quiet. No time at
+    // all sees only what has arrived.
+    while (milliseconds > 0 && !streams.paused && !streams.input.empty() &&
+           streams.input.front() == PIECE_GAP && is_marker(PIECE_GAP))
         streams.input.remove_prefix(1);
     if (streams.paused || streams.input.empty() || is_marker(streams.input.front())) {
-        if (!streams.paused && !streams.input.empty())
-            streams.input.remove_prefix(1);
-        streams.paused = true;
-        streams.awaiting_quiet = false;
+        if (milliseconds > 0) {
+            if (!streams.paused && !streams.input.empty())
+                streams.input.remove_prefix(1);
+            streams.paused = true;
+            streams.awaiting_quiet = false;
+        }
         return {};
     }
     bool ended = false;

@@ -43,6 +43,10 @@ struct SimulatedStreams {
     bool echoes_line_ends = false;
     bool shows_controls = false;
     bool in_pieces = false;
+    // Whether the wait after a typo has the terminal hand over each key,
+    // and how many times it took it so.
+    bool key_by_key = false;
+    int key_by_key_taken = 0;
     std::size_t output_limit = 0; // bytes standard output takes before it fails
     bool output_fails = false;
 

@@ -218,13 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, TypedAtTheTerminal,
     testing::Values(
         Conversation{"shows_the_prompt_before_any_input", std::nullopt, {typed("", prompt(0, 1))}},
-        // A decimal comma, the most common typo, is corrected in the message.
+        // A decimal comma, the most common typo, is corrected in the message;
+        // the 8 typed after it on its line is dropped, and that is told.
         Conversation{
             "asks_again_after_a_typo_and_completes_the_run", std::nullopt,
             Exchanges{typed("", prompt(0, 1)),
                       typed("7,5 8\n", "7,5 8\nNota invalida para o aluno 0 (p1): \"7,5\". Use ponto "
                                        "decimal: 7.5.\n" +
-                                           prompt(0, 1))} +
+                                           DROPPED + prompt(0, 1))} +
                 example_class_from(0),
             0},
         // Both grades on one line: the second prompt still shows, answered at once.
@@ -242,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
              typed("7 x 9\n", "7 x 9\n" + prompt(0, 2) +
                                   "\nNota invalida para o aluno 0 (p2): \"x\". Digite um numero, como 7 "
                                   "ou 7.5.\n" +
-                                  prompt(0, 2)),
+                                  DROPPED + prompt(0, 2)),
              typed("8\n", "8\nMedia= 7.500000 \n\n" + prompt(1, 1))}},
         // A class pasted one grade to a line, with a typo in it: the lines
         // pasted after the typo are dropped, since each would answer the
@@ -349,7 +350,9 @@ INSTANTIATE_TEST_SUITE_P(
         // the teacher types the grade again from its start.
         Conversation{"drops_a_line_still_being_typed_after_a_typo",
                      in_mode("", 0, ECHO | ECHONL, 0, "", "").settings,
-                     {{"", prompt(0, 1)}, {"x\nab", "\r\n" + TYPO_X + prompt(0, 1)}, {"7\n", prompt(0, 2)}}},
+                     {{"", prompt(0, 1)},
+                      {"x\nab", "\r\n" + TYPO_X + on_screen(DROPPED) + prompt(0, 1)},
+                      {"7\n", prompt(0, 2)}}},
         // After each, the grade asked again comes on a line of its own too.
         in_mode("raw_with_carets_then_a_grade", 0, ICANON, 0, "7\n", "7^J\r\n" + prompt(0, 2)),
         in_mode("raw_ctrl_d_shown_as_a_caret", 0, ICANON, 0, "\x04",
@@ -437,8 +440,8 @@ TEST_F(TerminalSession, WritesPlainMessagesWhenErrorsGoElsewhere)
     type("\x04");
     EXPECT_EQ(exit_status(), 1);
     EXPECT_EQ(read_stream(program_->errors),
-              "Nota invalida para o aluno 0 (p2): \"x\". Digite um numero, como 7 ou 7.5.\n"
-              "Entrada terminou antes da nota do aluno 0 (p2).\n");
+              "Nota invalida para o aluno 0 (p2): \"x\". Digite um numero, como 7 ou 7.5.\n" + DROPPED +
+                  "Entrada terminou antes da nota do aluno 0 (p2).\n");
 }
 
 // With the results going elsewhere, the screen holds only the echo and the
