@@ -21,8 +21,13 @@ os::Error Output::flush()
     return error_;
 }
 
-// The buffer is filled only up to its end and emptied by every flush, failed
-// or not, so no print can make it overflow.
+// Standard output's longest print, the pass rates, is two numbers and 26
+// bytes of text; the messages' buffer has its own check, in messages.cpp.
+static_assert(OUTPUT_BUFFER_SIZE > 1 + 2 * NUMBER_TEXT_CAPACITY + 26);
+
+// A print makes room for its parts at their longest, which every buffer
+// has; the buffer is filled only up to its end and emptied by every flush,
+// failed or not, so no print can make it overflow.
 void Output::make_room()
 {
     static_cast<void>(flush()); // a failure stays, and is told by the next flush

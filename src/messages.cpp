@@ -18,18 +18,26 @@ namespace {
 constexpr std::size_t MESSAGE_BUFFER_SIZE = 6144;
 static_assert(MESSAGE_BUFFER_SIZE > ShownEntry{}.characters.size() + 3 * NUMBER_TEXT_CAPACITY + 100);
 
+// An entry short enough to be shown whole, its decimal commas made points.
+struct CorrectedEntry {
+    std::array<char, SHOWN_ENTRY_CHARACTERS> characters{};
+    std::size_t length = 0;
+
+    [[nodiscard]] std::string_view view() const { return {characters.data(), length}; }
+};
+
 // Grades are written with a decimal comma in Brazil, so 7,5 is the typo most
 // people make: when the entry is shown whole, its comma stands before a digit,
 // and points in place of its commas give a grade, the message can say exactly
 // what to type. A comma at the end of an entry separates; it is no decimal
 // comma.
-std::optional<NumberText> with_decimal_point(std::string_view entry)
+std::optional<CorrectedEntry> with_decimal_point(std::string_view entry)
 {
     std::size_t const comma = entry.find(',');
     if (entry.size() > SHOWN_ENTRY_CHARACTERS || comma == std::string_view::npos ||
         comma + 1 == entry.size() || entry[comma + 1] < '0' || entry[comma + 1] > '9')
         return std::nullopt;
-    NumberText corrected;
+    CorrectedEntry corrected;
     std::replace_copy(entry.begin(), entry.end(), corrected.characters.begin(), ',', '.');
     corrected.length = entry.size();
     if (!parse_grade(corrected.view()))
@@ -106,7 +114,7 @@ bool report_invalid_entry(Console& console, int student, int grade_number, std::
                           std::int64_t line)
 {
     bool const at_terminal = console.input.at_terminal();
-    std::optional<NumberText> const corrected = with_decimal_point(text);
+    std::optional<CorrectedEntry> const corrected = with_decimal_point(text);
     return report(console, [&](Output& errors) {
         errors.print("Nota invalida");
         if (!at_terminal)
