@@ -79,7 +79,7 @@ std::vector<std::string> command_line(Launch const& launch)
 {
     std::vector<std::string> command;
     if (!launch.shell_script.empty())
-        command = {"bash", "-c", launch.shell_script, "bash"};
+        command = {launch.shell, "-c", launch.shell_script, launch.shell};
     if (launch.measure_peak) {
         command.insert(command.end(), emulator_words().begin(), emulator_words().end());
         command.insert(command.end(), {PEAK_RUNNER, "3"});
