@@ -712,6 +712,13 @@ INSTANTIATE_TEST_SUITE_P(MinZero, ReadsThatReturnEarly, testing::Values(0, 5),
 // The wait after a typo: until the terminal has been quiet, every key that
 // comes is dropped, whether or not Enter ended its line, and the terminal's
 // own modes come back however the wait ends.
+// A canonical terminal that echoes nothing.
+termios const WITHOUT_ECHO = [] {
+    termios settings = usual_terminal_settings();
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    return settings;
+}();
+
 class WaitAfterATypo : public TerminalSession {
   protected:
     // Types a typo at a new terminal and waits for its message; with a
@@ -929,6 +936,21 @@ TEST_F(WaitAfterATypo, LeavesAnIgnoredSignalIgnored)
     EXPECT_TRUE(has_its_own_modes());
 }
 
+// Keys typed in the wait at a terminal that echoes nothing: nothing stands
+// between the message and the note.
+TEST_F(WaitAfterATypo, KnowsThatNothingWasEchoed)
+{
+    start(at_terminal(WITHOUT_ECHO));
+    expect_screen(prompt(0, 1));
+    type("x\n");
+    expect_screen("\n" + TYPO);
+    ASSERT_TRUE(modes_become(true));
+    type("75");
+    expect_screen_bytes(on_screen(DROPPED + prompt(0, 1)));
+    type("\x04");
+    EXPECT_EQ(exit_status(), 1);
+}
+
 // A terminal out of line mode hands over every key already: the wait leaves
 // its modes as they are, ^X echoes and all.
 TEST_F(WaitAfterATypo, LeavesATerminalOutOfLineModeAsItIs)
@@ -977,14 +999,16 @@ std::string const TYPO_LINE = "Nota invalida para o aluno 0 (p1): \"x\". Digite 
 
 INSTANTIATE_TEST_SUITE_P(
     Notes, NoteAfterATypo,
-    testing::Values(NoteCase{"a_lone_typo", std::nullopt, "x\n", on_screen("x\n" + TYPO_LINE)},
-                    // A paste with CR LF line ends: its last line is x and two line ends.
-                    NoteCase{"the_last_line_of_a_cr_lf_paste", std::nullopt, "x\r\n",
-                             on_screen("x\n\n" + TYPO_LINE)},
-                    NoteCase{"a_grade_after_it_on_its_line", std::nullopt, "x 7\n",
-                             on_screen("x 7\n" + TYPO_LINE + DROPPED)},
-                    NoteCase{"raw_keys_before_its_line_ended", RAW_WITH_ECHO, "x 7\r",
-                             "x 7\r\r\n" + on_screen(TYPO_LINE + DROPPED)}),
+    testing::Values(
+        NoteCase{"a_lone_typo", std::nullopt, "x\n", on_screen("x\n" + TYPO_LINE)},
+        // A paste with CR LF line ends: its last line is x and two line ends.
+        NoteCase{"the_last_line_of_a_cr_lf_paste", std::nullopt, "x\r\n", on_screen("x\n\n" + TYPO_LINE)},
+        NoteCase{"a_grade_after_it_on_its_line", std::nullopt, "x 7\n",
+                 on_screen("x 7\n" + TYPO_LINE + DROPPED)},
+        NoteCase{"raw_keys_before_its_line_ended", RAW_WITH_ECHO, "x 7\r",
+                 "x 7\r\r\n" + on_screen(TYPO_LINE + DROPPED)},
+        // Nothing echoed: nothing stands between the message and the note.
+        NoteCase{"keys_not_echoed", WITHOUT_ECHO, "x\n75", on_screen("\n" + TYPO_LINE + DROPPED)}),
     [](auto const& info) { return info.param.name; });
 
 // The rows a screen shows for bytes written to it as they are: a carriage
