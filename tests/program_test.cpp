@@ -39,6 +39,19 @@ void PrintTo(Case const& test_case, std::ostream* out)
 
 constexpr auto case_name = [](auto const& info) { return info.param.name; };
 
+// A build for Windows, which tests/check_windows.sh runs this file's tests
+// against under wine, says so with GRADES_LINE_ENDING=crlf. What only a
+// POSIX system has is skipped there, by the test that needs it.
+bool windows_build()
+{
+    char const* ending = std::getenv("GRADES_LINE_ENDING");
+    return ending != nullptr && std::string(ending) == "crlf";
+}
+
+constexpr char const* POSIX_ONLY =
+    "SIGPIPE, sockets, descriptors made non-blocking, a pipe shared by two runs and a closed "
+    "standard error are POSIX's";
+
 struct ClassRun {
     std::string name;
     std::vector<std::string> grades;
@@ -585,6 +598,8 @@ class BrokenStream : public FailedRun {};
 
 TEST_P(BrokenStream, IsReportedWithTheSystemsReason)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     expect_failure(GetParam());
 }
 
@@ -610,6 +625,8 @@ INSTANTIATE_TEST_SUITE_P(
 // output has gone; where SIGPIPE is ignored, the write fails and says so.
 TEST(BrokenPipe, EndsTheRunThroughSigpipe)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     RunRequest request;
     request.input = grades_input(example_class().grades);
     request.standard_output = StandardOutput::broken_pipe;
@@ -620,6 +637,8 @@ TEST(BrokenPipe, EndsTheRunThroughSigpipe)
 
 TEST(BrokenPipe, IsReportedWhereSigpipeIsIgnored)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     RunRequest request;
     request.input = grades_input(example_class().grades);
     request.standard_output = StandardOutput::broken_pipe;
@@ -634,6 +653,8 @@ TEST(BrokenPipe, IsReportedWhereSigpipeIsIgnored)
 // that is told once, with status 1.
 TEST(BrokenPipe, FailsTheLastWriteOnce)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     Launch launch;
     launch.ignore_broken_pipe = true;
     Program program(launch);
@@ -694,6 +715,8 @@ std::string const CONNECTION_RESET =
 // came before it, nor the end of the input.
 TEST_F(ResetConnection, InTheMiddleOfAnEntryIsTold)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     ProgramRun const run = run_until_reset("7");
     EXPECT_EQ(run.output, prompt(0, 1));
     EXPECT_EQ(run.errors, CONNECTION_RESET);
@@ -703,6 +726,8 @@ TEST_F(ResetConnection, InTheMiddleOfAnEntryIsTold)
 // After an invalid entry, among the entries looked at for more.
 TEST_F(ResetConnection, AfterAnInvalidEntryIsTold)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     ProgramRun const run = run_until_reset("x\n7");
     EXPECT_EQ(run.output, prompt(0, 1));
     EXPECT_EQ(run.errors, invalid(1, 0, 1, "x") + CONNECTION_RESET);
@@ -712,6 +737,8 @@ TEST_F(ResetConnection, AfterAnInvalidEntryIsTold)
 // With standard error closed, a run that fails still ends with status 1.
 TEST(ClosedErrors, StillEndAFailedRunWithStatusOne)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     RunRequest request;
     request.input = "7\nx\n";
     request.standard_errors = StandardErrors::closed;
@@ -804,6 +831,8 @@ TEST_F(SeekableInput, SecondClassCountsLinesFromTheStartOfTheFile)
 // small file finds its end, as the manual pages say.
 TEST(TwoClassesFromAPipe, LeaveTheSecondRunNothing)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     Pipe pipe = make_pipe();
     std::string const text = grades_input(example_class().grades) + grades_input(grades_for_passes(3));
     ASSERT_EQ(::write(pipe.writing.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -838,6 +867,8 @@ TEST_F(SeekableInput, LeavesWhatFollowsTheGradesUnread)
 // program has been seen waiting for it: it waits as with a blocking one.
 TEST(NonBlockingInput, IsWaitedFor)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     Launch launch;
     launch.standard_input = StandardInput::nonblocking_pipe;
     Program program(launch);
