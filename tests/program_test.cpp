@@ -280,6 +280,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::vector<std::string> grades = example_class().grades;
                                    grades[0] = std::string(4095, '0') + "7";
                                    return grades_input(grades);
+                               }()},
+                    // As long as an entry can be, with more digits than the
+                    // quick paths take: read by strtof, from a copy that
+                    // needs room for the NUL after all 4,096 characters.
+                    LayoutCase{"a_longest_entry_read_by_strtof",
+                               [] {
+                                   std::vector<std::string> grades = example_class().grades;
+                                   grades[0] = "7." + std::string(4094, '0');
+                                   return grades_input(grades);
                                }()}),
     case_name);
 
