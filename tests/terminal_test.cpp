@@ -310,7 +310,21 @@ INSTANTIATE_TEST_SUITE_P(
                      {typed("", prompt(0, 1)),
                       {"7\x04", "7\r\n" + prompt(0, 2)},
                       typed("5\n", "5\nMedia= 6.000000 \n\n" + prompt(1, 1)),
-                      typed("\n", "\n" + prompt(1, 1))}}),
+                      typed("\n", "\n" + prompt(1, 1))}},
+        // A byte-order mark whose first byte a Ctrl-D handed over alone: the
+        // rest of it, read after that byte, completes it, and the grade after
+        // it is taken with its echo on the same row, the next prompt right
+        // below.
+        Conversation{"a_byte_order_mark_cut_by_ctrl_d",
+                     std::nullopt,
+                     {typed("", prompt(0, 1)),
+                      {"\xEF", "\xEF"},
+                      {"\x04", ""},
+                      typed("\xBB\xBF"
+                            "7\n",
+                            "\xBB\xBF"
+                            "7\n" +
+                                prompt(0, 2))}}),
     [](auto const& info) { return info.param.name; });
 
 // Where the cursor stands after the terminal echoes Enter depends on its
