@@ -828,6 +828,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   "123456\n"}),
     [](auto const& info) { return info.param.name; });
 
+// Ctrl-D in the wait ends nothing: it is a key like any other there, dropped
+// and told, and the class typed then ends with the right report.
+TEST_F(WaitAfterATypo, DropsCtrlDAndSaysSo)
+{
+    start_with_a_typo();
+    ASSERT_TRUE(modes_become(true));
+    type("\x04");
+    screen_until(on_screen(DROPPED + prompt(0, 1)));
+    converse(example_class_from(0));
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_TRUE(has_its_own_modes());
+}
+
 // However a signal ends the run during the wait, the terminal is left in its
 // own modes, and the run ends by that signal.
 struct EndingInTheWait {
@@ -930,6 +943,8 @@ INSTANTIATE_TEST_SUITE_P(
                              on_screen("x\n\n" + TYPO_LINE)},
                     NoteCase{"a_grade_after_it_on_its_line", std::nullopt, "x 7\n",
                              on_screen("x 7\n" + TYPO_LINE + DROPPED)},
+                    NoteCase{"ctrl_d_typed_with_it", std::nullopt, "x\n\x04",
+                             on_screen("x\n" + TYPO_LINE + DROPPED)},
                     NoteCase{"raw_keys_before_its_line_ended", RAW_WITH_ECHO, "x 7\r",
                              "x 7\r\r\n" + on_screen(TYPO_LINE + DROPPED)}),
     [](auto const& info) { return info.param.name; });
