@@ -835,6 +835,37 @@ TEST_F(SeekableInput, SecondClassCountsLinesFromTheStartOfTheFile)
     }
 }
 
+// The lines before the run are those before the offset where it began to
+// read, counted once, at the first message that names a line, and kept:
+// another holder of the same open file may move its offset afterwards, and
+// the later messages still count from where the run began. Here that holder
+// moves it while the first message waits to be written: the run has asked
+// for p2 on standard output by then, and standard error is full.
+TEST_F(SeekableInput, CountsTheLinesBeforeTheRunOnce)
+{
+    std::string const before = "# turma A\n\n";
+    file_ = memory_file(before + "7\nx\n8\ny\n");
+    ASSERT_EQ(::lseek(file_.get(), static_cast<off_t>(before.size()), SEEK_SET),
+              static_cast<off_t>(before.size()));
+    Launch launch;
+    launch.standard_input = StandardInput::file;
+    launch.input_file = file_.get();
+    launch.standard_errors = StandardErrors::full_pipe;
+    Program program(launch);
+    std::string output;
+    std::string errors;
+    Pump asked;
+    ASSERT_EQ(
+        asked.collect(program.output, output).run([&] { return output == prompt(0, 1) + prompt(0, 2); }),
+        Pumped::done)
+        << "seen: " << output;
+    ASSERT_GE(::lseek(file_.get(), 100, SEEK_CUR), 0);
+    Pump().collect(program.output, output).collect(program.errors, errors).run();
+    errors.erase(0, errors.find_first_not_of('.'));
+    EXPECT_EQ(errors, invalid(4, 0, 2, "x") + invalid(6, 1, 2, "y") + ended(2, 1));
+    EXPECT_EQ(program.wait().exit_status, 1);
+}
+
 // cat duas_turmas.txt | { grades > a.txt && grades > b.txt; }: what the
 // first run read from the pipe cannot be given back, so the second run of a
 // small file finds its end, as the manual pages say.
