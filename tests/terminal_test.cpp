@@ -937,16 +937,15 @@ std::string const TYPO_LINE = "Nota invalida para o aluno 0 (p1): \"x\". Digite 
 
 INSTANTIATE_TEST_SUITE_P(
     Notes, NoteAfterATypo,
-    testing::Values(NoteCase{"a_lone_typo", std::nullopt, "x\n", on_screen("x\n" + TYPO_LINE)},
-                    // A paste with CR LF line ends: its last line is x and two line ends.
-                    NoteCase{"the_last_line_of_a_cr_lf_paste", std::nullopt, "x\r\n",
-                             on_screen("x\n\n" + TYPO_LINE)},
-                    NoteCase{"a_grade_after_it_on_its_line", std::nullopt, "x 7\n",
-                             on_screen("x 7\n" + TYPO_LINE + DROPPED)},
-                    NoteCase{"ctrl_d_typed_with_it", std::nullopt, "x\n\x04",
-                             on_screen("x\n" + TYPO_LINE + DROPPED)},
-                    NoteCase{"raw_keys_before_its_line_ended", RAW_WITH_ECHO, "x 7\r",
-                             "x 7\r\r\n" + on_screen(TYPO_LINE + DROPPED)}),
+    testing::Values(
+        NoteCase{"a_lone_typo", std::nullopt, "x\n", on_screen("x\n" + TYPO_LINE)},
+        // A paste with CR LF line ends: its last line is x and two line ends.
+        NoteCase{"the_last_line_of_a_cr_lf_paste", std::nullopt, "x\r\n", on_screen("x\n\n" + TYPO_LINE)},
+        NoteCase{"a_grade_after_it_on_its_line", std::nullopt, "x 7\n",
+                 on_screen("x 7\n" + TYPO_LINE + DROPPED)},
+        NoteCase{"ctrl_d_typed_with_it", std::nullopt, "x\n\x04", on_screen("x\n" + TYPO_LINE + DROPPED)},
+        NoteCase{"raw_keys_before_its_line_ended", RAW_WITH_ECHO, "x 7\r",
+                 "x 7\r\r\n" + on_screen(TYPO_LINE + DROPPED)}),
     [](auto const& info) { return info.param.name; });
 
 // The rows a screen shows for bytes written to it as they are: a carriage
