@@ -989,9 +989,13 @@ TEST_F(TerminalSession, StartsEveryMessageOnARowOfItsOwn)
     EXPECT_EQ(exit_status(), 1);
 }
 
-TEST_F(TerminalSession, StartsEveryRowAtItsStartWhenOutputIsNotProcessed)
+// Output not processed: OPOST off, ONLCR off, or both; either alone leaves
+// a line feed moving the cursor down only.
+class UnprocessedOutput : public TerminalSession, public testing::WithParamInterface<tcflag_t> {};
+
+TEST_P(UnprocessedOutput, StartsEveryRowAtItsStart)
 {
-    start(at_terminal(raw_terminal_settings(ECHO, 0)));
+    start(at_terminal(raw_terminal_settings(ECHO, GetParam())));
     expect_screen_bytes(prompt(0, 1));
     std::string screen = prompt(0, 1);
     for (auto const& [keys, next] : std::vector<std::pair<std::string, std::string>>{
@@ -1003,5 +1007,13 @@ TEST_F(TerminalSession, StartsEveryRowAtItsStartWhenOutputIsNotProcessed)
                                         prompt(1, 1)}))
         << screen;
 }
+
+INSTANTIATE_TEST_SUITE_P(OutputModes, UnprocessedOutput,
+                         testing::Values(tcflag_t{0}, tcflag_t{ONLCR}, tcflag_t{OPOST}),
+                         [](auto const& info) {
+                             return info.param == 0       ? std::string("neither")
+                                    : info.param == ONLCR ? std::string("onlcr_alone")
+                                                          : std::string("opost_alone");
+                         });
 
 } // namespace
