@@ -510,16 +510,20 @@ ProcessState process_state(pid_t id)
 testing::AssertionResult watch_for_call(pid_t id, char const* waited_for, bool wants_wait,
                                         char const* first_argument)
 {
-    CallTable const table = call_table(id);
-    std::vector<long> const& calls = wants_wait ? table.waits : table.reads;
-    std::string const expected = std::string(waited_for) + " (" + table.name +
-                                 " numbers: " + (wants_wait ? table.wait_names : "read") + ")";
-    if (calls.empty())
-        return testing::AssertionFailure() << "cannot tell when the program is blocked in " << expected
-                                           << ": its executable is for a machine whose system calls the test "
-                                              "does not know";
+    // Looked up again each round: a child just forked is still this
+    // program, of this machine, until it has started the one it runs.
+    CallTable table;
+    std::string expected;
     ProcessState seen;
     for (int round = 0; round < PATIENCE_MILLISECONDS / 10; ++round) {
+        table = call_table(id);
+        std::vector<long> const& calls = wants_wait ? table.waits : table.reads;
+        expected = std::string(waited_for) + " (" + table.name +
+                   " numbers: " + (wants_wait ? table.wait_names : "read") + ")";
+        if (calls.empty())
+            return testing::AssertionFailure() << "cannot tell when the program is blocked in " << expected
+                                               << ": its executable is for a machine whose system calls the "
+                                                  "test does not know";
         seen = process_state(id);
         if (seen.state == 'Z' || seen.state == '?')
             return testing::AssertionFailure() << "the program ended before it was seen blocked in "
