@@ -39,10 +39,12 @@ echo "check_builds: ${#variants[@]} builds, $(ls "$work/inputs" | wc -l) inputs,
 # own words: any other failure to configure is no refusal. CMakeLists.txt is
 # the one place that refuses them: Clang defines no macro for most of them,
 # so no check in the code could see them all.
+# CMake wraps a long message onto more lines.
+refused() { tr -s ' \n' '  ' <"$work/refused.log" | grep -qF "grades needs IEEE 754 arithmetic: build it without $1"; }
 for flag in -ffast-math -Ofast -ffinite-math-only -fassociative-math -freciprocal-math -fno-signed-zeros \
   -funsafe-math-optimizations; do
   if cmake -S . -B "$work/refused" -DBUILD_TESTING=OFF "-DCMAKE_CXX_FLAGS=$flag" >"$work/refused.log" 2>&1 ||
-    ! grep -qF "grades needs IEEE 754 arithmetic: build it without $flag" "$work/refused.log"; then
+    ! refused "$flag"; then
     echo "check_builds: configuring with $flag was not refused as it should be:" >&2
     cat "$work/refused.log" >&2
     exit 1
@@ -51,7 +53,7 @@ for flag in -ffast-math -Ofast -ffinite-math-only -fassociative-math -freciproca
 done
 # In the flags of the build type too.
 if cmake -S . -B "$work/refused" -DBUILD_TESTING=OFF -DCMAKE_CXX_FLAGS_RELEASE=-Ofast >"$work/refused.log" 2>&1 ||
-  ! grep -qF "grades needs IEEE 754 arithmetic: build it without -Ofast" "$work/refused.log"; then
+  ! refused -Ofast; then
   echo "check_builds: configuring with -Ofast as the release flags was not refused as it should be:" >&2
   cat "$work/refused.log" >&2
   exit 1
