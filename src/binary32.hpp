@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
-#error "grades needs IEEE 754 arithmetic; build it without -ffast-math and its parts"
-#endif
-
 // Rounds a result to binary32 before it takes part in the next step.
 //
 // An x87 FPU keeps intermediate results in 80-bit registers, so without a

@@ -290,6 +290,9 @@ void EntryReader::drop(std::string_view bytes)
 
 // The line ends in a file on standard input before the point where this run
 // began to read it: another run may have read the start of the same file.
+// Counted once, at the first message that names a line, and kept: that point
+// does not move when another holder of the same open file moves its offset
+// later.
 std::int64_t EntryReader::lines_before_start()
 {
     if (lines_before_start_)

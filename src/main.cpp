@@ -4,11 +4,15 @@
 // For each of the ten students it asks for two grades, prints their average at
 // once, and ends with the percentages of the class that passed and failed.
 // All arithmetic is single precision, rounded at every step.
+//
+// The run is a function of the core library, so that the run fuzzer can call
+// it on simulated streams; main, in src/grades.cpp, only calls it.
 
 #include "binary32.hpp"
 #include "console.hpp"
 #include "grade_table.hpp"
 #include "messages.hpp"
+#include "run.hpp"
 
 #include <optional>
 
@@ -149,7 +153,7 @@ bool output_written(Console& console)
 
 } // namespace
 
-int main()
+int run_grades()
 {
     GradeTable table{};
     // Kept out of main's frame: the pages of its buffers that a run never

@@ -23,7 +23,7 @@ make_comparison_inputs "$work/inputs"
 for variant in "${variants[@]}"; do
   echo "== $variant"
   cmake --preset "$variant" >/dev/null
-  cmake --build "build/$variant" -j 4 >/dev/null
+  cmake --build --preset "$variant" >/dev/null
   GRADES_EXECUTABLE="$PWD/build/$variant/grades" "$program_tests" --gtest_brief=1
   comparison_results "$work/inputs" "build/$variant/grades" >"$work/results-$variant"
   if ! diff -u "$work/results-${variants[0]}" "$work/results-$variant"; then
@@ -36,31 +36,36 @@ tests/check_hardening.sh build/release/grades build/gcc-O2/grades build/gcc-dyna
 echo "check_builds: ${#variants[@]} builds, $(ls "$work/inputs" | wc -l) inputs, identical outputs"
 
 # Flags that break IEEE semantics must stop the build, with the refusal's
-# own words: any other failure to configure or compile is no refusal.
-for flag in -ffast-math -ffinite-math-only -freciprocal-math; do
+# own words: any other failure to configure is no refusal. CMakeLists.txt is
+# the one place that refuses them: Clang defines no macro for most of them,
+# so no check in the code could see them all.
+# CMake wraps a long message onto more lines.
+refused() { tr -s ' \n' '  ' <"$work/refused.log" | grep -qF "grades needs IEEE 754 arithmetic: build it without $1"; }
+for flag in -ffast-math -Ofast -ffinite-math-only -fassociative-math -freciprocal-math -fno-signed-zeros \
+  -funsafe-math-optimizations; do
   if cmake -S . -B "$work/refused" -DBUILD_TESTING=OFF "-DCMAKE_CXX_FLAGS=$flag" >"$work/refused.log" 2>&1 ||
-    ! grep -qF "grades needs IEEE 754 arithmetic: build it without $flag" "$work/refused.log"; then
+    ! refused "$flag"; then
     echo "check_builds: configuring with $flag was not refused as it should be:" >&2
     cat "$work/refused.log" >&2
     exit 1
   fi
   rm -rf "$work/refused"
 done
-for flag in -ffast-math -ffinite-math-only; do
-  if g++ -std=c++20 "$flag" -fsyntax-only src/main.cpp >"$work/refused.log" 2>&1 ||
-    ! grep -qF 'grades needs IEEE 754 arithmetic; build it without -ffast-math and its parts' "$work/refused.log"; then
-    echo "check_builds: compiling with $flag was not refused as it should be:" >&2
-    cat "$work/refused.log" >&2
-    exit 1
-  fi
-done
+# In the flags of the build type too.
+if cmake -S . -B "$work/refused" -DBUILD_TESTING=OFF -DCMAKE_CXX_FLAGS_RELEASE=-Ofast >"$work/refused.log" 2>&1 ||
+  ! refused -Ofast; then
+  echo "check_builds: configuring with -Ofast as the release flags was not refused as it should be:" >&2
+  cat "$work/refused.log" >&2
+  exit 1
+fi
+rm -rf "$work/refused"
 echo "check_builds: builds with -ffast-math and its parts are refused"
 
 # Tests are CTest's BUILD_TESTING: off, GoogleTest is not needed; on, its
 # absence stops the configuration with a message that says what to do.
 if ! cmake -S . -B "$work/no-tests" -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   >"$work/no-tests.log" 2>&1 || grep -A5 'not used by the project' "$work/no-tests.log" | grep -q BUILD_TESTING ||
-  ! cmake --build "$work/no-tests" -j 4 >/dev/null; then
+  ! cmake --build "$work/no-tests" >/dev/null; then
   echo "check_builds: the program does not build on its own with -DBUILD_TESTING=OFF" >&2
   cat "$work/no-tests.log" >&2
   exit 1
@@ -76,7 +81,7 @@ echo "check_builds: -DBUILD_TESTING=OFF builds the program alone; a missing Goog
 # is none) the manual pages' test is still there, and ctest shows it as
 # skipped, never silently left out.
 cmake -S . -B "$work/no-groff" -DGROFF_PROGRAM=/nonexistent/groff >"$work/no-groff.log" 2>&1
-cmake --build "$work/no-groff" --target grades -j 4 >/dev/null
+cmake --build "$work/no-groff" --target grades >/dev/null
 ctest --test-dir "$work/no-groff" -R '^ManualPages\.' >"$work/no-groff.ctest" 2>&1 || true
 if ! grep -qE 'ManualPages\.ShowEveryEntryAndMessage .*Skipped' "$work/no-groff.ctest" ||
   ! grep -q 'groff' "$work/no-groff.log"; then

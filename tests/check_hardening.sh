@@ -14,7 +14,7 @@ fail() { echo "check_hardening: $1: $2" >&2; exit 1; }
 # -fstack-protector-strong guards: the table of grades, the text handed to
 # strtof, an entry as a message shows it, the limbs of a large float, the
 # terminal's settings.
-functions=('main' '(anonymous namespace)::strtof_of(' 'shown_entry(' '(anonymous namespace)::write_large_integer('
+functions=('run_grades()' '(anonymous namespace)::strtof_of(' 'shown_entry(' '(anonymous namespace)::write_large_integer('
   'os::input_terminal()')
 # On x86, functions that may be called through a pointer begin with endbr;
 # those only ever called directly, inside their file, need not.

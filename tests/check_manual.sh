@@ -63,22 +63,32 @@ at_terminal() { # keys until
   tr -d '\r' <"$screen" | grep -E '^(Nota invalida|O que foi)'
 }
 
-# Every message, written by the program itself.
+# Every message, written by the program itself: each way to bring one about,
+# with the message it must bring, as an extended regular expression. Each
+# way brings a message of its own, so there are as many messages as ways.
 run() { "${grades[@]}" 2>&1 >"${1:-/dev/null}" || true; }
-messages=$(
-  {
-    run <<<"x"
-    run <<<"7,5"
-    run </dev/null
-    run </
-    run /dev/full <"$(dirname "$0")/example_class.txt"
-    printf '\xff\xfe7\0' | run
-    at_terminal 'x\n' 'Digite um numero'
-    at_terminal '7,5\n' 'Use ponto decimal'
-    at_terminal 'x\n5\n' 'continue a partir desta nota'
-  } | sort -u
+ways=(
+  '^Nota invalida na linha .*Use um numero' 'run <<<"x"'
+  '^Nota invalida na linha .*Use ponto decimal' 'run <<<"7,5"'
+  '^Entrada terminou' 'run </dev/null'
+  '^Erro ao ler a entrada' 'run </'
+  '^Erro ao escrever a saida' 'run /dev/full <"$(dirname "$0")/example_class.txt"'
+  '^A entrada esta em UTF-16' "printf '\\xff\\xfe7\\0' | run"
+  '^Nota invalida para o aluno .*Digite um numero' "at_terminal 'x\\n' 'Digite um numero'"
+  '^Nota invalida para o aluno .*Use ponto decimal' "at_terminal '7,5\\n' 'Use ponto decimal'"
+  '^O que foi digitado depois' "at_terminal 'x\\n5\\n' 'continue a partir desta nota'"
 )
-[[ $(wc -l <<<"$messages") -eq 10 ]] || fail "expected ten messages from ${grades[*]}, got: $messages"
+messages=
+for ((way = 0; way < ${#ways[@]}; way += 2)); do
+  brought=$(eval "${ways[way + 1]}" | sort -u)
+  message=$(grep -E -- "${ways[way]}" <<<"$brought" || true)
+  [[ $(wc -l <<<"$message") -eq 1 && -n $message ]] ||
+    fail "${ways[way + 1]} brought no one message like ${ways[way]}, but: $brought"
+  messages+=$message$'\n'
+done
+messages=$(sort -u <<<"${messages%$'\n'}")
+(($(wc -l <<<"$messages") == ${#ways[@]} / 2)) ||
+  fail "expected $((${#ways[@]} / 2)) different messages from ${grades[*]}, got: $messages"
 
 # A message as a pattern: what varies matches any word.
 pattern_of() {

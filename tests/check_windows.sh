@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds grades.exe with MinGW-w64 and checks it under wine:
 # - it needs no DLL beyond Windows' own;
-# - the pipe suite (tests/program_test.cpp, from the release build) passes
-#   against it, with every line break written as CR LF;
+# - the pipe suite (every test of tests/program_test.cpp, from the release
+#   build) passes against it, with every line break written as CR LF;
 # - failures carry the same reasons as on Linux, with status 1;
 # - at wine's console a typo is shown on a line of its own, as it was typed
 #   even beyond ASCII, and asked for again, the corrected class ends with the report and status 0, and a
@@ -15,7 +15,7 @@
 #   (tests/check_windows_package.sh).
 #
 # Needs the release build's tests (build/release), g++-mingw-w64-x86-64-posix,
-# wine, zip and unzip.
+# wine, jq, zip and unzip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/comparison_inputs.sh
@@ -45,9 +45,22 @@ wineboot -i >/dev/null 2>&1 || true
 wineserver -w
 wineserver -p
 
-GRADES_EXECUTABLE=$exe GRADES_EMULATOR=wine GRADES_LINE_ENDING=crlf build/release/tests/program_tests \
-  --gtest_brief=1 \
-  --gtest_filter='Classes/*:Layouts/*:Failures/*:Entries/*:NotGrades/*:Redirected/*:Arguments.*:RandomClasses.*:SeekableInput.*'
+# The pipe suite is every test defined in tests/program_test.cpp, whatever
+# its name, as GoogleTest lists it with the file of each; a test there that
+# needs what only POSIX has skips itself. The run must then report every
+# test of the file, most of them run, none failed.
+program_tests=build/release/tests/program_tests
+"$program_tests" --gtest_list_tests --gtest_output="json:$work/listed.json" >/dev/null
+suites=$(jq -r '[.testsuites[] | select(any(.testsuite[]; .file | endswith("/program_test.cpp"))) | .name + ".*"]
+  | join(":")' "$work/listed.json")
+listed=$(jq '[.testsuites[].testsuite[] | select(.file | endswith("/program_test.cpp"))] | length' "$work/listed.json")
+((listed > 0)) || fail "found no test of tests/program_test.cpp in the listing of $program_tests"
+GRADES_EXECUTABLE=$exe GRADES_EMULATOR=wine GRADES_LINE_ENDING=crlf "$program_tests" --gtest_brief=1 \
+  --gtest_filter="$suites" --gtest_output="json:$work/pipes.json"
+ran=$(jq '[.testsuites[].testsuite[]] | length' "$work/pipes.json")
+skipped=$(jq '[.testsuites[].testsuite[] | select(.result == "SKIPPED")] | length' "$work/pipes.json")
+((ran == listed)) || fail "the pipe suite ran $ran tests, not the $listed of tests/program_test.cpp"
+((skipped * 4 < ran)) || fail "$skipped of the pipe suite's $ran tests skipped themselves"
 
 # The same bytes as x86-64, but for the line ends.
 make_comparison_inputs "$work/inputs"
@@ -148,4 +161,4 @@ version=$(sed -n 's/^project(grades VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 zip=$work/package/grades-$version-win64.zip
 [[ -f $zip ]] || fail "no package grades-$version-win64.zip"
 tests/check_windows_package.sh "$zip" build/release/grades
-echo "check_windows: grades.exe needs only $dlls; pipes, $(ls "$work/inputs" | wc -l) inputs against x86-64, failures, the console and $(basename "$zip") checked"
+echo "check_windows: grades.exe needs only $dlls; the pipe suite ($((ran - skipped)) tests, $skipped POSIX's only skipped), $(ls "$work/inputs" | wc -l) inputs against x86-64, failures, the console and $(basename "$zip") checked"

@@ -150,6 +150,22 @@ Source pipe_end(bool reading, Descriptor& ours)
     return {std::move(reading ? pipe.reading : pipe.writing)};
 }
 
+// The same, for the child to write, its pipe made NARROW_PIPE_SIZE bytes
+// wide and filled with dots.
+Source full_pipe_end(Descriptor& ours)
+{
+    Source source = pipe_end(false, ours);
+    if (::fcntl(source.get(), F_SETPIPE_SZ, NARROW_PIPE_SIZE) < 0 ||
+        ::fcntl(source.get(), F_SETFL, O_NONBLOCK) != 0)
+        fail("a narrow pipe");
+    std::string const dots(NARROW_PIPE_SIZE, '.');
+    while (::write(source.get(), dots.data(), dots.size()) > 0) {
+    }
+    if (errno != EAGAIN || ::fcntl(source.get(), F_SETFL, 0) != 0)
+        fail("filling a pipe");
+    return source;
+}
+
 Source input_source(Launch const& launch, int terminal, Descriptor& input)
 {
     switch (launch.standard_input) {
@@ -307,6 +323,8 @@ Program::Program(Launch const& launch)
     sources[STDOUT_FILENO] = output_source(launch, terminal_side.get(), output, output_file_);
     if (launch.standard_errors == StandardErrors::pipe)
         sources[STDERR_FILENO] = pipe_end(false, errors);
+    else if (launch.standard_errors == StandardErrors::full_pipe)
+        sources[STDERR_FILENO] = full_pipe_end(errors);
     else if (launch.standard_errors == StandardErrors::closed)
         sources[STDERR_FILENO] = {};
     else

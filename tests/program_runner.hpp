@@ -76,7 +76,9 @@ enum class StandardOutput {
 inline constexpr long OUTPUT_SIZE_LIMIT = 100;
 inline constexpr int NARROW_PIPE_SIZE = 4096;
 // with_output: standard error is standard output, as after 2>&1.
-enum class StandardErrors { pipe, with_output, terminal, closed };
+// full_pipe: a pipe already full of dots when the run starts, so that the
+// run's first write of it waits until the test has read some of them.
+enum class StandardErrors { pipe, with_output, terminal, closed, full_pipe };
 
 struct Launch {
     // The program to run: grades unless another is named.

@@ -39,6 +39,19 @@ void PrintTo(Case const& test_case, std::ostream* out)
 
 constexpr auto case_name = [](auto const& info) { return info.param.name; };
 
+// A build for Windows, which tests/check_windows.sh runs this file's tests
+// against under wine, says so with GRADES_LINE_ENDING=crlf. What only a
+// POSIX system has is skipped there, by the test that needs it.
+bool windows_build()
+{
+    char const* ending = std::getenv("GRADES_LINE_ENDING");
+    return ending != nullptr && std::string(ending) == "crlf";
+}
+
+constexpr char const* POSIX_ONLY =
+    "SIGPIPE, sockets, descriptors made non-blocking, a pipe shared by two runs and a closed "
+    "standard error are POSIX's";
+
 struct ClassRun {
     std::string name;
     std::vector<std::string> grades;
@@ -266,6 +279,15 @@ INSTANTIATE_TEST_SUITE_P(
                                [] {
                                    std::vector<std::string> grades = example_class().grades;
                                    grades[0] = std::string(4095, '0') + "7";
+                                   return grades_input(grades);
+                               }()},
+                    // As long as an entry can be, with more digits than the
+                    // quick paths take: read by strtof, from a copy that
+                    // needs room for the NUL after all 4,096 characters.
+                    LayoutCase{"a_longest_entry_read_by_strtof",
+                               [] {
+                                   std::vector<std::string> grades = example_class().grades;
+                                   grades[0] = "7." + std::string(4094, '0');
                                    return grades_input(grades);
                                }()}),
     case_name);
@@ -600,6 +622,8 @@ class BrokenStream : public FailedRun {};
 
 TEST_P(BrokenStream, IsReportedWithTheSystemsReason)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     expect_failure(GetParam());
 }
 
@@ -625,6 +649,8 @@ INSTANTIATE_TEST_SUITE_P(
 // output has gone; where SIGPIPE is ignored, the write fails and says so.
 TEST(BrokenPipe, EndsTheRunThroughSigpipe)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     RunRequest request;
     request.input = grades_input(example_class().grades);
     request.standard_output = StandardOutput::broken_pipe;
@@ -635,6 +661,8 @@ TEST(BrokenPipe, EndsTheRunThroughSigpipe)
 
 TEST(BrokenPipe, IsReportedWhereSigpipeIsIgnored)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     RunRequest request;
     request.input = grades_input(example_class().grades);
     request.standard_output = StandardOutput::broken_pipe;
@@ -649,6 +677,8 @@ TEST(BrokenPipe, IsReportedWhereSigpipeIsIgnored)
 // that is told once, with status 1.
 TEST(BrokenPipe, FailsTheLastWriteOnce)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     Launch launch;
     launch.ignore_broken_pipe = true;
     Program program(launch);
@@ -709,6 +739,8 @@ std::string const CONNECTION_RESET =
 // came before it, nor the end of the input.
 TEST_F(ResetConnection, InTheMiddleOfAnEntryIsTold)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     ProgramRun const run = run_until_reset("7");
     EXPECT_EQ(run.output, prompt(0, 1));
     EXPECT_EQ(run.errors, CONNECTION_RESET);
@@ -718,6 +750,8 @@ TEST_F(ResetConnection, InTheMiddleOfAnEntryIsTold)
 // After an invalid entry, among the entries looked at for more.
 TEST_F(ResetConnection, AfterAnInvalidEntryIsTold)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     ProgramRun const run = run_until_reset("x\n7");
     EXPECT_EQ(run.output, prompt(0, 1));
     EXPECT_EQ(run.errors, invalid(1, 0, 1, "x") + CONNECTION_RESET);
@@ -727,6 +761,8 @@ TEST_F(ResetConnection, AfterAnInvalidEntryIsTold)
 // With standard error closed, a run that fails still ends with status 1.
 TEST(ClosedErrors, StillEndAFailedRunWithStatusOne)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     RunRequest request;
     request.input = "7\nx\n";
     request.standard_errors = StandardErrors::closed;
@@ -814,11 +850,44 @@ TEST_F(SeekableInput, SecondClassCountsLinesFromTheStartOfTheFile)
     }
 }
 
+// The lines before the run are those before the offset where it began to
+// read, counted once, at the first message that names a line, and kept:
+// another holder of the same open file may move its offset afterwards, and
+// the later messages still count from where the run began. Here that holder
+// moves it while the first message waits to be written: the run has asked
+// for p2 on standard output by then, and standard error is full.
+TEST_F(SeekableInput, CountsTheLinesBeforeTheRunOnce)
+{
+    std::string const before = "# turma A\n\n";
+    file_ = memory_file(before + "7\nx\n8\ny\n");
+    ASSERT_EQ(::lseek(file_.get(), static_cast<off_t>(before.size()), SEEK_SET),
+              static_cast<off_t>(before.size()));
+    Launch launch;
+    launch.standard_input = StandardInput::file;
+    launch.input_file = file_.get();
+    launch.standard_errors = StandardErrors::full_pipe;
+    Program program(launch);
+    std::string output;
+    std::string errors;
+    Pump asked;
+    ASSERT_EQ(
+        asked.collect(program.output, output).run([&] { return output == prompt(0, 1) + prompt(0, 2); }),
+        Pumped::done)
+        << "seen: " << output;
+    ASSERT_GE(::lseek(file_.get(), 100, SEEK_CUR), 0);
+    Pump().collect(program.output, output).collect(program.errors, errors).run();
+    errors.erase(0, errors.find_first_not_of('.'));
+    EXPECT_EQ(errors, invalid(4, 0, 2, "x") + invalid(6, 1, 2, "y") + ended(2, 1));
+    EXPECT_EQ(program.wait().exit_status, 1);
+}
+
 // cat duas_turmas.txt | { grades > a.txt && grades > b.txt; }: what the
 // first run read from the pipe cannot be given back, so the second run of a
 // small file finds its end, as the manual pages say.
 TEST(TwoClassesFromAPipe, LeaveTheSecondRunNothing)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     Pipe pipe = make_pipe();
     std::string const text = grades_input(example_class().grades) + grades_input(grades_for_passes(3));
     ASSERT_EQ(::write(pipe.writing.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -862,6 +931,8 @@ TEST_F(SeekableInput, LeavesWhatFollowsTheGradesUnread)
 // program has been seen waiting for it: it waits as with a blocking one.
 TEST(NonBlockingInput, IsWaitedFor)
 {
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
     Launch launch;
     launch.standard_input = StandardInput::nonblocking_pipe;
     Program program(launch);

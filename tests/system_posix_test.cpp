@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
@@ -78,6 +79,35 @@ TEST_F(OnStandardInput, HasNoPositionInAPipe)
     EXPECT_EQ(read.count, 0U);
     EXPECT_EQ(read.error, ESPIPE);
     ::close(ends[1]);
+}
+
+// A terminal that stays in line mode, as one whose modes the wait after a
+// typo could not take: Ctrl-D on an empty line arrives as a read of nothing,
+// which is still a key that came, and a line as its bytes; a quiet terminal
+// brings nothing.
+TEST_F(OnStandardInput, DropsWhatATerminalInLineModeHandsOver)
+{
+    int const controller = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(controller, 0);
+    ASSERT_EQ(::grantpt(controller), 0);
+    ASSERT_EQ(::unlockpt(controller), 0);
+    int const terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    put(terminal);
+    char buffer[16] = {};
+    EXPECT_FALSE(os::drop_arriving_input(0, buffer, sizeof buffer).arrived);
+    // Each is there before the wait begins; the limit only keeps a fault
+    // from hanging the test.
+    constexpr int LIMIT_MILLISECONDS = 60'000;
+    ASSERT_EQ(::write(controller, "\x04", 1), 1);
+    os::DroppedInput const ctrl_d = os::drop_arriving_input(LIMIT_MILLISECONDS, buffer, sizeof buffer);
+    EXPECT_TRUE(ctrl_d.arrived) << "Ctrl-D was taken for a quiet terminal";
+    EXPECT_EQ(ctrl_d.count, 0U);
+    ASSERT_EQ(::write(controller, "7\n", 2), 2);
+    os::DroppedInput const line = os::drop_arriving_input(LIMIT_MILLISECONDS, buffer, sizeof buffer);
+    EXPECT_TRUE(line.arrived);
+    EXPECT_EQ(std::string(buffer, line.count), "7\n");
+    ::close(controller);
 }
 
 } // namespace

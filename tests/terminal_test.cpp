@@ -310,7 +310,21 @@ INSTANTIATE_TEST_SUITE_P(
                      {typed("", prompt(0, 1)),
                       {"7\x04", "7\r\n" + prompt(0, 2)},
                       typed("5\n", "5\nMedia= 6.000000 \n\n" + prompt(1, 1)),
-                      typed("\n", "\n" + prompt(1, 1))}}),
+                      typed("\n", "\n" + prompt(1, 1))}},
+        // A byte-order mark whose first byte a Ctrl-D handed over alone: the
+        // rest of it, read after that byte, completes it, and the grade after
+        // it is taken with its echo on the same row, the next prompt right
+        // below.
+        Conversation{"a_byte_order_mark_cut_by_ctrl_d",
+                     std::nullopt,
+                     {typed("", prompt(0, 1)),
+                      {"\xEF", "\xEF"},
+                      {"\x04", ""},
+                      typed("\xBB\xBF"
+                            "7\n",
+                            "\xBB\xBF"
+                            "7\n" +
+                                prompt(0, 2))}}),
     [](auto const& info) { return info.param.name; });
 
 // Where the cursor stands after the terminal echoes Enter depends on its
@@ -821,6 +835,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   "123456\n"}),
     [](auto const& info) { return info.param.name; });
 
+// Ctrl-D in the wait ends nothing: it is a key like any other there, dropped
+// and told, and the class typed then ends with the right report.
+TEST_F(WaitAfterATypo, DropsCtrlDAndSaysSo)
+{
+    start_with_a_typo();
+    ASSERT_TRUE(modes_become(true));
+    type("\x04");
+    screen_until(on_screen(DROPPED + prompt(0, 1)));
+    converse(example_class_from(0));
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_TRUE(has_its_own_modes());
+}
+
 // However a signal ends the run during the wait, the terminal is left in its
 // own modes, and the run ends by that signal.
 struct EndingInTheWait {
@@ -1005,6 +1032,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"the_last_line_of_a_cr_lf_paste", std::nullopt, "x\r\n", on_screen("x\n\n" + TYPO_LINE)},
         NoteCase{"a_grade_after_it_on_its_line", std::nullopt, "x 7\n",
                  on_screen("x 7\n" + TYPO_LINE + DROPPED)},
+        NoteCase{"ctrl_d_typed_with_it", std::nullopt, "x\n\x04", on_screen("x\n" + TYPO_LINE + DROPPED)},
         NoteCase{"raw_keys_before_its_line_ended", RAW_WITH_ECHO, "x 7\r",
                  "x 7\r\r\n" + on_screen(TYPO_LINE + DROPPED)},
         // Nothing echoed: nothing stands between the message and the note.

@@ -4,12 +4,13 @@
 // and status 1, and never crash, hang or trip a sanitizer.
 //
 // The first three bytes of a fuzz input set up the streams; the rest is
-// standard input. The program's main is built under another name and run in
-// this process on simulated streams: input in short reads, a terminal or
-// not, in its modes, typed in pieces, and standard output that fails after a
-// chosen number of bytes, so that every failure path is searched too.
+// standard input. The program's run, run_grades, is called in this process
+// on simulated streams: input in short reads, a terminal or not, in its
+// modes, typed in pieces, and standard output that fails after a chosen
+// number of bytes, so that every failure path is searched too.
 
 #include "character_class.hpp"
+#include "run.hpp"
 #include "shown_entry.hpp"
 #include "simulated_system.hpp"
 
@@ -19,8 +20,6 @@
 #include <cstdlib>
 #include <regex.h>
 #include <string>
-
-int grades_main();
 
 namespace {
 
@@ -198,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     streams.in_pieces = (modes & 16U) != 0;
     streams.input = {reinterpret_cast<char const*>(data) + 3, size - 3};
 
-    int const status = grades_main();
+    int const status = run_grades();
     check_run(status, streams);
     return 0;
 }

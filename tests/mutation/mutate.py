@@ -1089,6 +1089,11 @@ def read_accepted(path):
         return entries
     for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
         stripped = line.strip()
+        if stripped.startswith("#") and entries:
+            raise UsageError(
+                f"{path}:{number}: one line for each entry, and comments only above the first:"
+                " a mutant's diff stays in the run's own report, survivors.txt"
+            )
         if not stripped or stripped.startswith("#"):
             continue
         parts = stripped.split(None, 1)
@@ -1323,6 +1328,13 @@ class Worker:
         self.mutated = None
         self.test_names = []
         self.token = f"{run.token}-{index}"
+        # The sanitize build of the same copy, made when the first survivor
+        # comes: a survivor is tried there too, so that a memory fault or
+        # undefined behaviour that the release build hides counts as noticed.
+        preset = run.args.sanitize_preset
+        self.sanitized_dir = self.tree / "build" / f"mutation-{preset}" if preset else None
+        self.sanitized_names = None
+        self.sanitized_timeout = None
 
     def log(self, message):
         if self.run.args.verbose:
@@ -1334,26 +1346,7 @@ class Worker:
         excluded = {self.run.args.work_dir.resolve()}
         sync_tree(self.root, self.tree, excluded)
         # Ninja, where it is installed: it starts a rebuild sooner than make.
-        generator = "Ninja" if shutil.which("ninja") else None
-        cache = self.build_dir / "CMakeCache.txt"
-        if (
-            cache.exists()
-            and generator
-            and f"CMAKE_GENERATOR:INTERNAL={generator}\n" not in cache.read_text()
-        ):
-            shutil.rmtree(self.build_dir)
-        if not cache.exists():
-            configure = [
-                "cmake",
-                "--preset",
-                self.run.args.preset,
-                "-B",
-                str(self.build_dir),
-                "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON",
-            ]
-            self.command(
-                configure + (["-G", generator] if generator else []), "configure", cwd=self.tree
-            )
+        self.configure(self.run.args.preset, self.build_dir)
         self.command(
             ["cmake", "--build", str(self.build_dir), "-j", str(self.build_jobs)], "build"
         )
@@ -1363,6 +1356,104 @@ class Worker:
         self.test_names = [test["name"] for test in json.loads(listing)["tests"]]
         if not self.test_names:
             raise RuntimeError("ctest finds no tests")
+
+    def configure(self, preset, build_dir):
+        generator = "Ninja" if shutil.which("ninja") else None
+        cache = build_dir / "CMakeCache.txt"
+        if (
+            cache.exists()
+            and generator
+            and f"CMAKE_GENERATOR:INTERNAL={generator}\n" not in cache.read_text()
+        ):
+            shutil.rmtree(build_dir)
+        if not cache.exists():
+            configure = [
+                "cmake",
+                "--preset",
+                preset,
+                "-B",
+                str(build_dir),
+                "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON",
+            ]
+            self.command(
+                configure + (["-G", generator] if generator else []), "configure", cwd=self.tree
+            )
+
+    def prepare_sanitized(self):
+        """Configures and builds the sanitize copy of the unmutated tree, whose
+        tests must pass; their durations set its time limit."""
+        self.restore()
+        self.configure(self.run.args.sanitize_preset, self.sanitized_dir)
+        self.command(
+            ["cmake", "--build", str(self.sanitized_dir), "-j", str(self.build_jobs)],
+            "sanitize build",
+            cwd=self.sanitized_dir,
+        )
+        listing = self.command(
+            ["ctest", "--test-dir", str(self.sanitized_dir), "--show-only=json-v1"],
+            "list sanitized tests",
+            cwd=self.sanitized_dir,
+        )
+        names = [test["name"] for test in json.loads(listing)["tests"]]
+        tests = self.run.start(
+            self.ctest_command(300, stop=False, build_dir=self.sanitized_dir),
+            cwd=self.sanitized_dir,
+            env=self.test_environment(),
+        )
+        output = self.run.finish(tests, 1800)
+        end_marked_processes(self.token)
+        if output is None or tests.returncode != 0:
+            failed = [
+                f"{name} ({status})" for name, status in failures(parse_ctest(output or "", names))
+            ]
+            raise RuntimeError(
+                f"worker {self.index}: the sanitize build's tests fail without any mutant: "
+                + (", ".join(failed) or (output or "ctest hung")[-4000:])
+            )
+        slowest = max((seconds for _, _, seconds in parse_ctest(output, names)), default=1.0)
+        self.sanitized_timeout = max(10, math.ceil(4 * slowest))
+        self.sanitized_names = names
+
+    def try_sanitized(self, mutant, text, began, built):
+        """A survivor of the release build, tried on the sanitize build."""
+        if self.sanitized_names is None:
+            self.prepare_sanitized()
+        self.place(mutant.path, mutant.apply(text).encode("utf-8", "surrogateescape"))
+        build = self.run.start(
+            ["cmake", "--build", str(self.sanitized_dir), "-j", str(self.build_jobs)],
+            cwd=self.sanitized_dir,
+        )
+        output = self.run.finish(build, 1800)
+        if output is None or build.returncode != 0:
+            error = next((line for line in (output or "").splitlines() if "error" in line), "")
+            return Outcome("compiler", detail=error.strip(), seconds=time.monotonic() - began)
+        timeout = self.sanitized_timeout
+        tests = self.run.start(
+            self.ctest_command(timeout, build_dir=self.sanitized_dir),
+            cwd=self.sanitized_dir,
+            env=self.test_environment(),
+        )
+        output = self.run.finish(tests, timeout * 3 + 120)
+        end_marked_processes(self.token)
+        seconds = time.monotonic() - began
+        if output is None:
+            return Outcome("timeout", killer="(ctest, sanitize)", seconds=seconds)
+        failed = failures(parse_ctest(output, self.sanitized_names))
+        if tests.returncode == 0 and not failed:
+            return Outcome("survived", seconds=seconds, build_seconds=built)
+        if not failed:
+            raise RuntimeError(
+                f"worker {self.index}: sanitized ctest failed with no failed test:\n"
+                f"{output[-4000:]}"
+            )
+        noticed = [name for name, status in failed if status != "Timeout"]
+        if noticed:
+            return Outcome(
+                "killed", killer=f"{noticed[0]} (sanitize)", seconds=seconds, build_seconds=built
+            )
+        return Outcome(
+            "timeout", killer=f"{failed[0][0]} (sanitize)", seconds=seconds, build_seconds=built
+        )
 
     def check_unmutated(self):
         """Runs the suite on the copy as it is, which must pass; the tests'
@@ -1416,11 +1507,11 @@ class Worker:
         environment[TOKEN_VARIABLE] = self.token
         return environment
 
-    def ctest_command(self, timeout, stop=True):
+    def ctest_command(self, timeout, stop=True, build_dir=None):
         command = [
             "ctest",
             "--test-dir",
-            str(self.build_dir),
+            str(build_dir or self.build_dir),
             "-j",
             str(self.test_jobs),
             "--timeout",
@@ -1497,6 +1588,8 @@ class Worker:
         results = parse_ctest(output, self.test_names)
         failed = failures(results)
         if tests.returncode == 0 and not failed:
+            if self.sanitized_dir is not None:
+                return self.try_sanitized(mutant, text, began, built)
             return Outcome("survived", seconds=seconds, build_seconds=built)
         if not failed:
             raise RuntimeError(
@@ -1553,7 +1646,10 @@ def parse_arguments(argv):
         "--sample", type=int, metavar="N", help="try only N mutants, picked at random"
     )
     parser.add_argument(
-        "--seed", type=int, help="the seed of --sample (default: a new one, printed)"
+        "--seed",
+        type=int,
+        help="the seed of --sample (default: drawn from the commit that ROOT has checked out, so"
+        " that two runs of one commit try the same mutants; a new one, printed, outside git)",
     )
     parser.add_argument(
         "--jobs",
@@ -1589,6 +1685,13 @@ def parse_arguments(argv):
         "--preset", default="release", help="the configure preset of the workers' builds"
     )
     parser.add_argument(
+        "--sanitize-preset",
+        default="sanitize",
+        metavar="PRESET",
+        help="the configure preset that every survivor is tried on again, so that a memory"
+        " fault counts as noticed (default: %(default)s, where ROOT has it; '' for none)",
+    )
+    parser.add_argument(
         "-v", "--verbose", action="store_true", help="print every mutant's outcome"
     )
     args = parser.parse_args(argv)
@@ -1596,11 +1699,35 @@ def parse_arguments(argv):
     if args.work_dir is None:
         args.work_dir = args.root / "build" / "mutation"
     args.work_dir = args.work_dir.resolve()
+    if args.sanitize_preset and args.sanitize_preset not in configure_presets(args.root):
+        args.sanitize_preset = ""
     if args.sample is not None and args.sample < 1:
         parser.error("--sample needs a positive count")
     if args.jobs is not None and args.jobs < 1:
         parser.error("--jobs needs a positive count")
     return args
+
+
+def configure_presets(root):
+    try:
+        presets = json.loads((root / "CMakePresets.json").read_text())
+    except (OSError, ValueError):
+        return set()
+    return {preset.get("name") for preset in presets.get("configurePresets", [])}
+
+
+def commit_seed(root):
+    """A seed drawn from the commit that root has checked out; None outside git."""
+    try:
+        commit = subprocess.run(
+            ["git", "-C", str(root), "rev-parse", "HEAD"],
+            capture_output=True,
+            text=True,
+            check=True,
+        ).stdout.strip()
+        return int(commit[:8], 16)
+    except (OSError, subprocess.CalledProcessError, ValueError):
+        return None
 
 
 def generate(args):
@@ -1641,7 +1768,9 @@ def main(argv=None):
     chosen = mutants
     seed = None
     if args.sample is not None and args.sample < len(mutants):
-        seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1 << 32)
+        seed = args.seed if args.seed is not None else commit_seed(args.root)
+        if seed is None:
+            seed = random.SystemRandom().randrange(1 << 32)
         chosen = random.Random(seed).sample(mutants, args.sample)
         # Mutants of one file one after another: a worker rebuilds less.
         order = {m.identifier: i for i, m in enumerate(mutants)}
@@ -1676,7 +1805,12 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
         f"mutate: {len(chosen)} of {len(mutants)} mutants in {plural(len(paths), 'file')}"
         + (f" (--sample {len(chosen)} --seed {seed})" if seed is not None else "")
         + f"; {plural(jobs, 'worker')}, each building with -j {build_jobs}"
-        + f" and testing with -j {test_jobs}",
+        + f" and testing with -j {test_jobs}"
+        + (
+            f"; survivors tried again on the {args.sanitize_preset} preset"
+            if args.sanitize_preset
+            else ""
+        ),
         flush=True,
     )
 
@@ -1836,9 +1970,10 @@ def load_history(run, path):
 def write_results(work_dir, tried, results, accepted):
     entries = []
     lines = [
-        "# The mutants that survived the last run, in the format of accepted_survivors.txt.",
-        "# Those that the list does not name yet are commented out: to add one, say why it",
-        "# is equivalent or changes only speed, or write a test that notices it instead.",
+        "# The mutants that survived the last run, each with its diff, then its line for",
+        "# accepted_survivors.txt; those that the list does not name yet are commented out:",
+        "# to add one, copy its line alone and say why the mutant is equivalent or changes",
+        "# only speed, or write a test that notices it instead.",
         "",
     ]
     for mutant in tried:

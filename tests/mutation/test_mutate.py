@@ -318,6 +318,13 @@ class AcceptedList(unittest.TestCase):
         with self.assertRaises(mutate.UsageError):
             self.read("src/a.cpp:0123456789  one\nsrc/a.cpp:0123456789  two\n")
 
+    def test_an_entry_is_one_line_with_no_diff_above_it(self):
+        with self.assertRaises(mutate.UsageError):
+            self.read(
+                "# the list\n\nsrc/a.cpp:0123456789  one\n\n# - x < 1\n# + x <= 1\n"
+                "src/a.cpp:1123456789  two\n"
+            )
+
 
 PROJECT_LISTS = textwrap.dedent(
     """\
@@ -380,7 +387,9 @@ PROJECT_BLOCKING_CHECK = textwrap.dedent(
 
 
 @unittest.skipUnless(shutil.which("cmake") and shutil.which("ctest"), "needs cmake and ctest")
-class WholeRun(unittest.TestCase):
+class TinyProject(unittest.TestCase):
+    """A project of one small program and one test, for whole runs."""
+
     def setUp(self):
         self.directory = tempfile.TemporaryDirectory()
         self.root = Path(self.directory.name) / "tiny"
@@ -413,6 +422,8 @@ class WholeRun(unittest.TestCase):
             self.command(*arguments), capture_output=True, text=True, timeout=600
         )
 
+
+class WholeRun(TinyProject):
     def survivors(self):
         """The mutants of the tiny program that its test cannot notice: the
         test looks at the output only, not at the value main returns."""
@@ -465,6 +476,18 @@ class WholeRun(unittest.TestCase):
         self.assertEqual(self.tried("--sample", "3", "--seed", "11"), first)
         others = [self.tried("--sample", "3", "--seed", str(seed)) for seed in (12, 13, 14)]
         self.assertTrue(any(other != first for other in others))
+
+    def test_a_sample_is_the_same_for_the_same_commit(self):
+        git = ["git", "-C", str(self.root), "-c", "user.name=t", "-c", "user.email=t@t"]
+        subprocess.run(git + ["init", "-q"], check=True)
+        subprocess.run(git + ["add", "."], check=True)
+        subprocess.run(git + ["commit", "-qm", "tiny"], check=True)
+        first = self.tried("--sample", "3")
+        self.assertEqual(len(first), 3)
+        self.assertEqual(self.tried("--sample", "3"), first)
+        seed = mutate.commit_seed(self.root)
+        self.assertIsNotNone(seed)
+        self.assertEqual(self.tried("--sample", "3", "--seed", str(seed)), first)
 
     def test_two_runs_do_not_share_the_copies(self):
         work = self.root / "build" / "mutation"
@@ -524,3 +547,48 @@ def alive(pid):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+# A test that cannot see the leak that a deleted delete makes: only the
+# sanitize build notices it.
+SANITIZED_PRESETS = textwrap.dedent(
+    """\
+    {"version": 6, "configurePresets": [
+     {"name": "release", "binaryDir": "${sourceDir}/build/release",
+      "cacheVariables": {"CMAKE_BUILD_TYPE": "Release"}},
+     {"name": "sanitize", "binaryDir": "${sourceDir}/build/sanitize",
+      "cacheVariables": {"CMAKE_BUILD_TYPE": "Debug",
+                         "CMAKE_CXX_FLAGS": "-fsanitize=address -fno-omit-frame-pointer"}}]}
+    """
+)
+LEAKING_SOURCE = textwrap.dedent(
+    """\
+    #include <cstdio>
+    int main()
+    {
+        int* three = new int(3);
+        std::printf("%d\\n", *three * 2);
+        delete three;
+    }
+    """
+)
+
+
+class SanitizedRun(TinyProject):
+    def setUp(self):
+        super().setUp()
+        (self.root / "CMakePresets.json").write_text(SANITIZED_PRESETS)
+        (self.root / "src" / "tiny.cpp").write_text(LEAKING_SOURCE)
+
+    def outcomes(self, *arguments):
+        self.assertIn(self.run_script(*arguments).returncode, (0, 1))
+        results = json.loads((self.root / "build" / "mutation" / "results.json").read_text())
+        return {m["id"]: (m["status"], m["killer"]) for m in results["mutants"]}
+
+    def test_a_memory_fault_counts_as_noticed(self):
+        listed = self.run_script("--list-only").stdout.splitlines()
+        deleted = [line.split()[0] for line in listed if "delete three;  =>" in line]
+        self.assertEqual(len(deleted), 1)
+        status, killer = self.outcomes()[deleted[0]]
+        self.assertEqual((status, killer), ("killed", "prints_six (sanitize)"))
+        self.assertEqual(self.outcomes("--sanitize-preset", "")[deleted[0]], ("survived", ""))
