@@ -4,7 +4,7 @@
 // an average (fixed_text against snprintf "%f"). Each iteration handles one
 // entry, so the time per iteration is the time per entry.
 
-#include "entry_reader.hpp"
+#include "grade_number.hpp"
 #include "number_text.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The messages on simulated streams: each failure's reason in the program's
-// own words, and the wait for Enter before a console window closes.
+// own words, the advice, and the wait for Enter before a console window
+// closes.
 
 #include "console.hpp"
 #include "messages.hpp"
@@ -51,8 +52,8 @@ TEST_P(Reasons, AreTheProgramsOwnWords)
 {
     ReasonCase const& expected = GetParam();
     simulated_streams.failure = expected.failure.value_or(os::Failure::other);
-    report_write_failure(console(), ENOMEM);
-    report_read_failure(console(), ENOMEM);
+    console().tell([](Output& errors) { print_write_failure(errors, ENOMEM); });
+    EXPECT_TRUE(console().report([](Output& errors) { print_read_failure(errors, ENOMEM); }));
     std::string const reason = expected.failure ? expected.reason : std::strerror(ENOMEM);
     EXPECT_EQ(simulated_streams.errors,
               "Erro ao escrever a saida: " + reason + "\nErro ao ler a entrada: " + reason + "\n");
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Messages, AdviceLooksOnlyAtTheEntry)
 {
     std::string_view const line = "5,5";
-    EXPECT_TRUE(report_invalid_entry(console(), 0, 1, line.substr(0, 2), 1));
+    EXPECT_TRUE(console().report(
+        [&](Output& errors) { print_invalid_entry(errors, false, 0, 1, line.substr(0, 2), 1); }));
     EXPECT_EQ(simulated_streams.errors,
               "Nota invalida na linha 1 para o aluno 0 (p1): \"5,\". Use um numero, como 7 ou 7.5.\n");
 }
@@ -110,7 +112,7 @@ TEST_P(WaitForEnter, EndsAtALineEndOrTheInputsEnd)
     simulated_streams.input = expected.typed;
     simulated_streams.largest_read = expected.largest_read;
     simulated_streams.read_error = expected.read_error;
-    wait_for_enter(console());
+    console().wait_for_enter();
     EXPECT_EQ(simulated_streams.errors, "Pressione Enter para fechar.\n");
     EXPECT_EQ(simulated_streams.input, expected.left);
 }

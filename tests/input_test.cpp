@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: MIT
+// The input on simulated streams, through the console that reads it: white
+// space and line ends, entries across reads, byte-order marks, failures,
+// and the lines of a file read from its middle on.
+
+#include "console_fixture.hpp"
+#include "white_space.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Lines end at a carriage return, and at a line feed that does not follow one.
+std::int64_t line_ends_in(std::string_view text)
+{
+    std::int64_t count = 0;
+    for (std::size_t index = 0; index < text.size(); ++index)
+        count +=
+            text[index] == '\r' || (text[index] == '\n' && (index == 0 || text[index - 1] != '\r')) ? 1 : 0;
+    return count;
+}
+
+TEST(SkipSpace, StopsAtTheFirstByteThatIsNotWhiteSpaceAndCountsLineEnds)
+{
+    for (std::string const spaces : {" \t\n\v\f\r", " \t\n\v\f"}) {
+        for (int byte = 0; byte < 256; ++byte) {
+            bool const is_space =
+                std::string(" \t\n\v\f\r").find(static_cast<char>(byte)) != std::string::npos;
+            // Short runs, and runs long enough for the block-wide path.
+            for (std::size_t position : {0U, 1U, 7U, 8U, 13U, 31U, 63U, 64U, 65U, 127U, 128U, 200U}) {
+                std::string text;
+                for (std::size_t index = 0; index < position; ++index)
+                    text += spaces[(index * 5 + index / 7) % spaces.size()];
+                text += static_cast<char>(byte);
+                text += "  7";
+                LineCounter lines;
+                std::size_t const length = is_space ? text.size() - 1 : position;
+                EXPECT_EQ(skip_space(text, lines), length) << "byte " << byte << " at " << position;
+                EXPECT_EQ(lines.line_ends, line_ends_in(std::string_view(text).substr(0, length)))
+                    << "byte " << byte << " at " << position;
+            }
+        }
+    }
+}
+
+// Whatever byte stands anywhere in a 64-byte block of white space, of any
+// kind, the block is not taken for white space: every lane of both halves
+// is looked at.
+TEST(SkipSpace, LooksAtEveryByteOfABlock)
+{
+    for (char const filler : {' ', '\t', '\n'}) {
+        for (int byte : {0x00, 0x08, 0x0E, 0x1F, 0x21, 0x37, 0x7F, 0x80, 0xA0, 0xF7, 0xFA, 0xFB, 0xFF}) {
+            for (std::size_t position = 0; position < 130; ++position) {
+                std::string text(position, filler);
+                text += static_cast<char>(byte);
+                text += std::string(70, filler);
+                LineCounter lines;
+                EXPECT_EQ(skip_space(text, lines), position)
+                    << "byte " << byte << " at " << position << " among " << int{filler};
+            }
+        }
+    }
+}
+
+// A carriage return that ends one block, and the line feed that begins the
+// next one, white space throughout: one line end.
+TEST(SkipSpace, CountsACrLfAcrossTwoBlocksOnce)
+{
+    std::string const text = std::string(71, ' ') + "\r\n" + std::string(63, ' ') + "x";
+    LineCounter lines;
+    EXPECT_EQ(skip_space(text, lines), text.size() - 1);
+    EXPECT_EQ(lines.line_ends, 1);
+}
+
+// A carriage return, a whole block of spaces, then a line feed that begins
+// the next block: two line ends.
+TEST(SkipSpace, ForgetsACarriageReturnAfterABlockOfSpaces)
+{
+    std::string const text =
+        std::string(71, ' ') + "\r" + std::string(64, ' ') + "\n" + std::string(63, ' ') + "x";
+    LineCounter lines;
+    EXPECT_EQ(skip_space(text, lines), text.size() - 1);
+    EXPECT_EQ(lines.line_ends, 2);
+}
+
+// A line feed after a carriage return ends no line of its own, even when
+// the two are looked at apart, and even at the start of a 64-byte block.
+TEST(SkipSpace, CountsACrLfSplitAcrossCallsOnce)
+{
+    for (std::size_t spaces : {0U, 63U, 64U, 200U}) {
+        std::string const first = std::string(spaces, ' ') + "\r";
+        for (std::string const& second : {"\n" + std::string(100, ' '), "\n\n" + std::string(100, ' ')}) {
+            LineCounter lines;
+            static_cast<void>(skip_space(first, lines));
+            static_cast<void>(skip_space(second, lines));
+            EXPECT_EQ(lines.line_ends, line_ends_in(first + second)) << spaces << " spaces";
+        }
+    }
+}
+
+TEST_F(Reader, ReadsAnEntryAcrossARefill)
+{
+    std::string const input = std::string(INPUT_BUFFER_SIZE - 2, ' ') + "12.5\n";
+    simulated_streams.input = input;
+    EXPECT_EQ(entries(2), (std::vector{grade("12.5"), END_OF_INPUT}));
+}
+
+TEST_F(Reader, EndOfInputEndsAnEntry)
+{
+    std::string const input = std::string(INPUT_BUFFER_SIZE - 1, '\n') + "x";
+    simulated_streams.input = input;
+    Flat const entry = next();
+    EXPECT_EQ(entry.kind, Got::invalid);
+    EXPECT_EQ(entry.text, "x");
+    EXPECT_EQ(entry.line, static_cast<std::int64_t>(INPUT_BUFFER_SIZE));
+    EXPECT_EQ(next().kind, Got::end_of_input);
+}
+
+// An entry too long to be a grade keeps its first bytes, and is one entry.
+TEST_F(Reader, KeepsOnlyTheStartOfAnOverlongEntry)
+{
+    std::string const input = "7 " + std::string(3 * INPUT_BUFFER_SIZE, '1') + " 8";
+    simulated_streams.input = input;
+    EXPECT_EQ(entries(4), (std::vector{grade("7"), invalid(std::string(MAX_ENTRY_LENGTH + 1, '1')),
+                                       grade("8"), END_OF_INPUT}));
+}
+
+// A pipe may hand anything over in pieces, a byte-order mark too.
+TEST_F(Reader, SkipsAByteOrderMarkThatArrivesInPieces)
+{
+    simulated_streams.input = "\xef\xbb\xbf"
+                              "7\n";
+    simulated_streams.largest_read = 1;
+    EXPECT_EQ(entries(2), (std::vector{grade("7"), END_OF_INPUT}));
+}
+
+TEST_F(Reader, TellsUtf16InputThatArrivesInPieces)
+{
+    for (std::string_view const input : {std::string_view("\xff\xfe"
+                                                          "7\0",
+                                                          4),
+                                         std::string_view("\xfe\xff\0"
+                                                          "7",
+                                                          4)}) {
+        reset();
+        simulated_streams.input = input;
+        simulated_streams.largest_read = 1;
+        EXPECT_EQ(next().kind, Got::utf16_input);
+    }
+}
+
+TEST_F(Reader, ReportsAReadFailure)
+{
+    simulated_streams.read_error = EBADF;
+    Flat const entry = next();
+    EXPECT_EQ(entry.kind, Got::read_failed);
+    EXPECT_EQ(entry.error, EBADF);
+}
+
+// Input that fails in the middle of an entry has not ended: the failure is
+// told, not a grade made of what came before it.
+TEST_F(Reader, ReportsAReadFailureInTheMiddleOfAnEntry)
+{
+    simulated_streams.input = "7 8";
+    simulated_streams.read_error = EIO;
+    EXPECT_EQ(next().kind, Got::grade);
+    Flat const entry = next();
+    EXPECT_EQ(entry.kind, Got::read_failed);
+    EXPECT_EQ(entry.error, EIO);
+}
+
+// An entry of more than 4096 bytes is refused, even when its first 4096 end
+// exactly where a read does.
+TEST_F(Reader, RefusesAnEntryOneByteTooLongAcrossAReadsEnd)
+{
+    std::string const input =
+        std::string(INPUT_BUFFER_SIZE - MAX_ENTRY_LENGTH, ' ') + std::string(MAX_ENTRY_LENGTH, '1') + "1 7";
+    simulated_streams.input = input;
+    EXPECT_EQ(entries(3),
+              (std::vector{invalid(std::string(MAX_ENTRY_LENGTH + 1, '1')), grade("7"), END_OF_INPUT}));
+    std::string const longest = std::string(INPUT_BUFFER_SIZE - MAX_ENTRY_LENGTH, ' ') + "7." +
+                                std::string(MAX_ENTRY_LENGTH - 2, '5') + " 8";
+    reset();
+    simulated_streams.input = longest;
+    EXPECT_EQ(entries(2), (std::vector{grade("7.55556"), grade("8")}));
+}
+
+// White space is skipped in what the last read brought, never in what is
+// left of an earlier, longer one.
+TEST_F(Reader, SkipsWhiteSpaceOnlyInWhatWasRead)
+{
+    std::string const input = "7" + std::string(200, '\n') + "8" + std::string(70, ' ') + "x\n";
+    simulated_streams.input = input;
+    simulated_streams.read_sizes = {201, 71, 10};
+    EXPECT_EQ(entries(2), (std::vector{grade("7"), grade("8")}));
+    Flat const entry = next();
+    EXPECT_EQ(entry.kind, Got::invalid);
+    EXPECT_EQ(entry.line, 201);
+
+    reset();
+    std::string const short_reads = "1\n\n\n\n2 x";
+    simulated_streams.input = short_reads;
+    simulated_streams.read_sizes = {5, 2};
+    EXPECT_EQ(entries(2), (std::vector{grade("1"), grade("2")}));
+    EXPECT_EQ(next().line, 5);
+}
+
+// Each read asks for the room left after what is buffered, and none is made
+// after the input's end: at a terminal it would wait for more typing.
+TEST_F(Reader, ReadsOnlyIntoTheRoomLeftAndNotPastTheEnd)
+{
+    std::string const input = "\xEF\xBB\xBF" + std::string(INPUT_BUFFER_SIZE, ' ') + "7 8";
+    simulated_streams.input = input;
+    simulated_streams.read_sizes = {1};
+    EXPECT_EQ(entries(3), (std::vector{grade("7"), grade("8"), END_OF_INPUT}));
+    EXPECT_EQ(simulated_streams.asked, (std::vector<std::size_t>{INPUT_BUFFER_SIZE, INPUT_BUFFER_SIZE - 1,
+                                                                 INPUT_BUFFER_SIZE, INPUT_BUFFER_SIZE}));
+}
+
+// A file read from its start counts its lines as they come; where what came
+// before the run cannot be read again, from where the run began.
+TEST_F(Reader, GivesTheLineOfAnInvalidEntryInAFileReadFromItsStart)
+{
+    simulated_streams.input_is_file = true;
+    simulated_streams.input = "7\nx";
+    EXPECT_EQ(entries(1), (std::vector{grade("7")}));
+    EXPECT_EQ(next().line, 2);
+}
+
+TEST_F(Reader, CountsLinesFromWhereItBeganWhenTheFileCannotBeReadAgain)
+{
+    simulated_streams.input_is_file = true;
+    simulated_streams.file_before_input = "7\n8\n";
+    simulated_streams.read_at_error = EIO;
+    simulated_streams.input = "\nx";
+    EXPECT_EQ(next().line, 2);
+}
+
+// Lines end at LF, CR LF and CR alone; in a file that another run began to
+// read, they count from the start of the file.
+TEST_F(Reader, GivesTheLineOfAnInvalidEntryFromTheStartOfTheFile)
+{
+    simulated_streams.input_is_file = true;
+    simulated_streams.file_before_input = "7\n8\r\n5\r";
+    simulated_streams.input = "6\n\r\n\rx";
+    EXPECT_EQ(entries(1), (std::vector{grade("6")}));
+    Flat const entry = next();
+    EXPECT_EQ(entry.kind, Got::invalid);
+    EXPECT_EQ(entry.line, 3 + 4);
+}
+
+// What came before is read again in pieces: every byte of it is counted,
+// once, and nothing after it.
+TEST_F(Reader, CountsTheLinesOfALongStartOfTheFile)
+{
+    simulated_streams.input_is_file = true;
+    std::string const before = "\n" + std::string(4094, ' ') + "\r\n" + std::string(5000, '\n') + "7";
+    simulated_streams.file_before_input = before;
+    simulated_streams.input = "\nx\n\n";
+    Flat const entry = next();
+    EXPECT_EQ(entry.kind, Got::invalid);
+    EXPECT_EQ(entry.line, 1 + 1 + 5000 + 2);
+}
+
+} // namespace
