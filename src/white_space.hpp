@@ -37,12 +37,5 @@ struct LineCounter {
 };
 
 // How long the run of white space at the start of bytes is; its line ends
-// are counted on in lines. A plain loop: it keeps up with the pipe that
-// hundreds of megabytes of white space come through.
-[[nodiscard]] inline std::size_t skip_space(std::string_view bytes, LineCounter& lines)
-{
-    std::size_t length = 0;
-    while (length < bytes.size() && is_entry_space(bytes[length]))
-        lines.take(bytes[length++]);
-    return length;
-}
+// are counted on in lines.
+[[nodiscard]] std::size_t skip_space(std::string_view bytes, LineCounter& lines);
