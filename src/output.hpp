@@ -17,6 +17,10 @@
 // What standard output collects between two waits for input: far more than
 // a whole class writes.
 inline constexpr std::size_t OUTPUT_BUFFER_SIZE = 4096;
+// The longest print on standard output, the report's line, holds two
+// numbers and 26 characters; a print never needs more than the buffer holds,
+// its first byte kept for a line break.
+static_assert(OUTPUT_BUFFER_SIZE - 1 >= 2 * NUMBER_TEXT_CAPACITY + 26);
 
 class Output {
   public:

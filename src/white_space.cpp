@@ -2,6 +2,7 @@
 #include "white_space.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -29,12 +30,12 @@ bool take_plain_block(char const* bytes, LineCounter& lines)
             reinterpret_cast<Bytes16>((lanes == ' ') | (from_tab <= static_cast<unsigned char>('\f' - '\t')));
         feeds -= reinterpret_cast<Bytes16>(lanes == '\n');
     }
-    std::uint64_t halves[2];
-    std::memcpy(halves, &all_space, sizeof halves);
+    std::array<std::uint64_t, 2> halves{};
+    std::memcpy(halves.data(), &all_space, sizeof halves);
     if ((halves[0] & halves[1]) != ~std::uint64_t{0})
         return false;
-    std::uint64_t counts[2];
-    std::memcpy(counts, &feeds, sizeof counts);
+    std::array<std::uint64_t, 2> counts{};
+    std::memcpy(counts.data(), &feeds, sizeof counts);
     // The eight byte-wide sums, each at most 8, add up in the top byte; a
     // line feed that begins the block ends no line after a carriage return.
     lines.line_ends += static_cast<std::int64_t>(((counts[0] + counts[1]) * 0x0101010101010101U) >> 56U) -
