@@ -3,7 +3,7 @@
 // own words, the advice, and the wait for Enter before a console window
 // closes.
 
-#include "console.hpp"
+#include "console_fixture.hpp"
 #include "messages.hpp"
 #include "simulated_system.hpp"
 
@@ -18,22 +18,8 @@
 
 namespace {
 
-class Messages : public testing::Test {
-  protected:
-    void SetUp() override { simulated_streams = {}; }
-
-    Console& console()
-    {
-        if (!console_)
-            console_.emplace(buffers_);
-        return *console_;
-    }
-
-    static ConsoleBuffers buffers_;
-    std::optional<Console> console_;
-};
-
-ConsoleBuffers Messages::buffers_{};
+// The messages, written through a console on simulated streams.
+using Messages = Reader;
 
 struct ReasonCase {
     std::string name;
@@ -99,8 +85,6 @@ void PrintTo(EnterCase const& test_case, std::ostream* out)
 {
     *out << test_case.name;
 }
-
-std::string const PAUSED(1, PAUSE);
 
 class WaitForEnter : public Messages, public testing::WithParamInterface<EnterCase> {};
 
