@@ -82,8 +82,9 @@ bool Console::read()
         stop_ = Stop{Stop::Reason::end_of_input};
         return false;
     }
+    // What was read ends what is buffered.
     std::string_view const buffered = input_.buffered();
-    terminal_.took(buffered.substr(buffered.size() - read.count), typed_ahead);
+    terminal_.took({buffered.end() - read.count, buffered.end()}, typed_ahead);
     return true;
 }
 
