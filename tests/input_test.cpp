@@ -265,4 +265,37 @@ TEST_F(Reader, CountsTheLinesOfALongStartOfTheFile)
     EXPECT_EQ(entry.line, 1 + 1 + 5000 + 2);
 }
 
+// The lines before the run are counted once, at the first invalid entry:
+// when another holder of the same open file moves its offset later, the
+// lines of later entries do not move with it.
+TEST_F(Reader, CountsTheLinesBeforeTheRunOnce)
+{
+    simulated_streams.input_is_file = true;
+    simulated_streams.file_before_input = "7\n8\n";
+    simulated_streams.input = "x\ny\n";
+    EXPECT_EQ(next().line, 3);
+    std::string const moved(40, '\n');
+    simulated_streams.file_before_input = moved;
+    EXPECT_EQ(next().line, 4);
+}
+
+// A byte-order mark that a canonical terminal hands over in two reads, cut
+// by Ctrl-D, is put together after what the first read brought: the grade
+// after it is read, and the next prompt needs no line break of its own.
+TEST_F(Reader, PutsAByteOrderMarkCutByCtrlDTogether)
+{
+    at_terminal(true);
+    simulated_streams.output_is_terminal = true;
+    std::string const typed = PAUSED + "\xEF\x04" + PAUSED +
+                              "\xBB\xBF"
+                              "7\n" +
+                              PAUSED + "8\n";
+    simulated_streams.input = typed;
+    console().print("Aluno 0 Informe a nota p1:");
+    EXPECT_EQ(entries(1), (std::vector{grade("7")}));
+    console().print("Aluno 0 Informe a nota p2:");
+    EXPECT_EQ(entries(1), (std::vector{grade("8")}));
+    EXPECT_EQ(simulated_streams.output, "Aluno 0 Informe a nota p1:Aluno 0 Informe a nota p2:");
+}
+
 } // namespace
