@@ -91,6 +91,10 @@ TEST(ParseGrade, TakesEntriesUpTo4096Bytes)
     std::string const longest = std::string(MAX_ENTRY_LENGTH - 1, '0') + "7";
     expect_same_float(parse_grade(longest), 7.0F, "4095 zeros and 7");
     EXPECT_FALSE(parse_grade("0" + longest).has_value());
+    // All 4096 bytes significant: read whole, on the slow path, and beyond
+    // the range.
+    std::string const largest = "1" + std::string(MAX_ENTRY_LENGTH - 1, '0');
+    expect_same_float(parse_grade(largest), INFINITY, "1 and 4095 zeros");
 }
 
 // Random plain decimal numbers, biased towards the hard cases: long digit
