@@ -71,11 +71,14 @@ bool Terminal::shows(os::Stream stream)
 
 bool Terminal::line_break_first(os::Stream stream)
 {
-    if (stream != os::Stream::errors)
-        return screen_.echo_left_line_open() && shows(stream);
-    if (shows(os::Stream::errors))
-        return screen_.line_open(shows(os::Stream::output));
-    return screen_.output_line_open() && asked_once(output_shares_errors_, os::output_shares_errors);
+    // Standard output leaves its line open for itself to go on; a message
+    // ends its line.
+    bool const behind_output = stream == os::Stream::errors && screen_.output_line_open();
+    if (!behind_output && !screen_.echo_line_open())
+        return false; // no line is open that it could stand behind
+    if (!shows(stream))
+        return behind_output && asked_once(output_shares_errors_, os::output_shares_errors);
+    return screen_.echo_decides(shows(os::Stream::output)) ? screen_.echo_line_open() : behind_output;
 }
 
 // What a read tells: where a line cut short by Ctrl-D ended, and what the

@@ -65,8 +65,18 @@ class Screen {
     // echo and the messages reach the screen, whatever order they came in.
     [[nodiscard]] bool line_open(bool output_on_screen) const
     {
-        return echo_is_last_ || !output_on_screen ? echo_line_open_ : output_line_open_;
+        return echo_decides(output_on_screen) ? echo_line_open_ : output_line_open_;
     }
+
+    // Whether the echo decides where the cursor stands: it came last, or
+    // standard output goes elsewhere.
+    [[nodiscard]] bool echo_decides(bool output_on_screen) const
+    {
+        return echo_is_last_ || !output_on_screen;
+    }
+
+    // Whether the echo left the cursor behind text on its line.
+    [[nodiscard]] bool echo_line_open() const { return echo_line_open_; }
 
     // Whether the last thing on the screen is an echo that did not end its line.
     [[nodiscard]] bool echo_left_line_open() const { return echo_is_last_ && echo_line_open_; }
