@@ -110,6 +110,57 @@ TEST(Screen, StartsAfreshAfterAMessage)
     EXPECT_FALSE(screen.echo_left_line_open());
 }
 
+// The white space a terminal hands over, byte by byte: where a line with
+// nothing on it stops the reading, and where Ctrl-D in raw mode ends the
+// input; CR LF is one line end.
+struct SpaceCase {
+    std::string name;
+    bool canonical;
+    bool after_an_entry; // the line so far has had an entry
+    std::string bytes;
+    std::size_t length;
+    Terminal::SpaceEnd end;
+};
+
+void PrintTo(SpaceCase const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class TerminalSpace : public testing::TestWithParam<SpaceCase> {};
+
+TEST_P(TerminalSpace, StopsAtBlankLinesAndRawCtrlD)
+{
+    SpaceCase const& expected = GetParam();
+    simulated_streams = {};
+    simulated_streams.input_is_terminal = true;
+    simulated_streams.canonical = expected.canonical;
+    DropBuffer dropped{};
+    Terminal terminal{dropped};
+    if (expected.after_an_entry)
+        terminal.entry_taken();
+    LineCounter lines;
+    Terminal::Space const space = terminal.take_space(expected.bytes, lines);
+    EXPECT_EQ(space.length, expected.length);
+    EXPECT_EQ(space.end, expected.end);
+}
+
+using End = Terminal::SpaceEnd;
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, TerminalSpace,
+    testing::Values(SpaceCase{"blanks_before_an_entry", true, true, " \t7", 2, End::entry_or_more},
+                    SpaceCase{"the_line_end_of_an_entry", true, true, "\n7", 1, End::entry_or_more},
+                    SpaceCase{"a_blank_line", true, false, " \n7", 2, End::blank_line},
+                    SpaceCase{"all_white_space", true, true, " \n ", 3, End::entry_or_more},
+                    SpaceCase{"cr_lf_after_an_entry", false, true, "\r\n7", 2, End::entry_or_more},
+                    SpaceCase{"cr_cr_after_an_entry", false, true, "\r\r7", 2, End::blank_line},
+                    SpaceCase{"raw_ctrl_d_at_a_line_start", false, true, "\r\x04", 1, End::end_of_input},
+                    SpaceCase{"raw_ctrl_d_first_of_all", false, false, "\x04", 0, End::end_of_input},
+                    SpaceCase{"raw_ctrl_d_after_a_space", false, true, "\r \x04", 2, End::entry_or_more},
+                    SpaceCase{"canonical_ctrl_d_byte", true, true, "\n\x04", 1, End::entry_or_more}),
+    [](auto const& info) { return info.param.name; });
+
 // What the terminal echoed while input was dropped tells where the cursor
 // stands afterwards.
 TEST_F(Reader, TellsTheScreenWhatTheDroppedInputEchoed)
