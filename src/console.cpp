@@ -118,7 +118,7 @@ bool Console::discard_pending()
 bool Console::finish()
 {
     if (os::Error const error = write_output(); error != 0) {
-        tell([&](Output& errors) { print_write_failure(errors, error); });
+        tell_write_failure(error);
         return false;
     }
     // Another program may read on from the same file.

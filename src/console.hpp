@@ -98,11 +98,17 @@ class Console {
     [[nodiscard]] bool report(PrintMessage const& print_message)
     {
         if (os::Error const error = write_output(); error != 0) {
-            tell([&](Output& errors) { print_write_failure(errors, error); });
+            tell_write_failure(error);
             return false;
         }
         tell(print_message);
         return true;
+    }
+
+    // Tells that standard output could not be written.
+    void tell_write_failure(os::Error error)
+    {
+        tell([&](Output& errors) { print_write_failure(errors, error); });
     }
 
     // Writes the message that print_message prints, now, on a line of its

@@ -33,7 +33,7 @@ void report_stop(Console& console, int student, int grade_number, Stop stop)
         static_cast<void>(console.report([&](Output& errors) { print_read_failure(errors, stop.error); }));
         return;
     case Stop::Reason::write_failed:
-        console.tell([&](Output& errors) { print_write_failure(errors, stop.error); });
+        console.tell_write_failure(stop.error);
         return;
     }
 }
