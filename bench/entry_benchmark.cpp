@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The two pieces of work a run does per grade, against what the C library
 // offers for them: reading an entry (parse_grade against strtof) and writing
-// an average (fixed_text against snprintf "%f"). Each iteration handles one
+// an average (write_fixed against snprintf "%f"). Each iteration handles one
 // entry, so the time per iteration is the time per entry.
 
 #include "grade_number.hpp"
@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -67,15 +68,17 @@ void strtof_entry(benchmark::State& state)
 }
 BENCHMARK(strtof_entry);
 
-void fixed_text_average(benchmark::State& state)
+void write_fixed_average(benchmark::State& state)
 {
     std::size_t index = 0;
+    std::array<char, NUMBER_TEXT_CAPACITY> buffer;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fixed_text(AVERAGES[index]));
+        benchmark::DoNotOptimize(write_fixed(AVERAGES[index], buffer.data()));
+        benchmark::ClobberMemory();
         index = (index + 1) % AVERAGES.size();
     }
 }
-BENCHMARK(fixed_text_average);
+BENCHMARK(write_fixed_average);
 
 void snprintf_average(benchmark::State& state)
 {

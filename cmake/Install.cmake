@@ -95,7 +95,9 @@ if(GRADES_STATIC AND NOT APPLE)
     set(GRADES_STATIC_LINK_TAG statically-linked-binary)
   endif()
   file(REMOVE_RECURSE ${CMAKE_CURRENT_BINARY_DIR}/debian-only)
-  configure_file(doc/lintian-overrides.in debian-only/lintian/overrides/grades @ONLY)
+  # A copy takes its source's mode, which a checkout takes from the umask.
+  configure_file(doc/lintian-overrides.in debian-only/lintian/overrides/grades @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   # Where the package puts share/, counted from the root of what it packs.
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_INSTALLED_DIRECTORIES ${CMAKE_CURRENT_BINARY_DIR}/debian-only usr/${CMAKE_INSTALL_DATAROOTDIR})
@@ -121,4 +123,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
+# Folders 0755 and the .deb's members 0644 whatever the umask (see the file).
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianModes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianModes.cmake)
 include(CPack)

@@ -5,7 +5,8 @@
 # its MS-DOS date in the build's time zone, and the files in the order the
 # folder happens to list them. This one holds the files in name order, each
 # dated SOURCE_DATE_EPOCH (see cmake/PackageDate.cmake) in UTC, with no extra
-# field.
+# field. Each entry's mode is the one its install rule sets (0644, grades.exe
+# 0755), whatever the umask, and folders have no entry.
 find_program(GRADES_ZIP zip)
 if(NOT GRADES_ZIP)
   message(FATAL_ERROR "Making the ZIP needs Info-ZIP's zip (the Debian package zip).")

@@ -16,7 +16,8 @@ Answer Console::next_entry()
     std::int64_t const line = input_.lines().line_ends + 1;
     bool whole = input_.take_entry(terminal_.read_ended_entry());
     // A canonical terminal hands lines over whole: an entry runs on past a
-    // read only in a file, a pipe or raw mode.
+    // read only in a file, a pipe or raw mode; from a file or a pipe, no
+    // further than a grade may be long.
     while (!whole && read())
         whole = input_.take_rest_of_entry();
     // A failed read ends the entry; a write fails only before a prompt,
@@ -24,6 +25,12 @@ Answer Console::next_entry()
     if (stop_ && stop_->reason == Stop::Reason::read_failed)
         return stopped();
     terminal_.entry_taken();
+    // Nothing past an entry too long to be a grade is read from a file or a
+    // pipe, what is buffered included: the input ends with it.
+    if (input_.ends_reading()) {
+        static_cast<void>(input_.take_all());
+        stop_ = Stop{Stop::Reason::end_of_input};
+    }
 
     std::string_view const text = input_.entry();
     if (auto const grade = parse_grade(text))

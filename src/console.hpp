@@ -37,8 +37,8 @@ struct Entry {
     EntryKind kind = EntryKind::blank_line;
     float grade = 0.0F; // of a grade
     // Of a grade or an invalid entry: the entry as read, all of it or
-    // MAX_ENTRY_LENGTH + 1 bytes of a longer one; it stays valid until the
-    // next entry is read.
+    // MAX_ENTRY_LENGTH + 1 bytes of a longer one, after which a file or a
+    // pipe is read no further; it stays valid until the next entry is read.
     std::string_view text{};
     // Of an invalid entry that does not come from a terminal: the line on
     // which it begins, counted from 1 at the start of the file.

@@ -8,7 +8,8 @@
 // What a grade may be: a plain decimal number, an optional sign, digits with
 // an optional point and fraction (one digit at least), and an optional
 // exponent; and its value, the nearest binary32, as a correctly rounded
-// strtof gives it.
+// strtof gives it: infinity above the largest float, zero below half the
+// smallest, each with the number's sign.
 
 // A longer entry cannot be a grade anyone meant to type.
 inline constexpr std::size_t MAX_ENTRY_LENGTH = 4096;

@@ -61,14 +61,21 @@ bool Input::take_entry(bool read_ends_it)
     }
     gathered_length_ = 0;
     gather(begin);
-    return false;
+    return ends_reading();
 }
 
 bool Input::take_rest_of_entry()
 {
     begin_ = end_of_entry();
     gather(0);
-    return begin_ < end_;
+    return begin_ < end_ || ends_reading();
+}
+
+// From a file or a pipe an entry may never end (/dev/zero): once it is too
+// long to be a grade, it is taken as it is.
+bool Input::ends_reading() const
+{
+    return !from_terminal_ && is_overlong(entry_);
 }
 
 // An entry too long to be a grade is still one entry: its first bytes are
@@ -98,7 +105,8 @@ std::int64_t Input::lines_before_start()
     if (position && *position > bytes_read_) {
         std::uint64_t const start = *position - bytes_read_;
         std::array<char, 4096> chunk; // only the bytes read are looked at
-        for (std::uint64_t offset = 0; offset < start;) {
+        std::uint64_t offset = 0;
+        while (offset < start) {
             os::ReadResult const read = os::read_input_at(
                 offset, chunk.data(),
                 static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), start - offset)));
@@ -108,6 +116,11 @@ std::int64_t Input::lines_before_start()
                 lines.take(chunk[index]);
             offset += read.count;
         }
+        // The run began between the CR and the LF of one line end, and its
+        // own count, lines_, took the LF for a line end of its own.
+        if (offset == start && lines.after_carriage_return &&
+            os::read_input_at(start, chunk.data(), 1).count == 1 && chunk[0] == '\n')
+            --lines.line_ends;
     }
     lines_before_start_ = lines.line_ends;
     return lines.line_ends;

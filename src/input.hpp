@@ -15,6 +15,13 @@
 // separated entries: memory stays bounded whatever the input. What is read
 // and when is decided by the caller; this part reads when it is told to.
 
+// Whether an entry's text is longer than a grade may be. From a file or a
+// pipe such an entry is the last one read: it may never end.
+[[nodiscard]] constexpr bool is_overlong(std::string_view text)
+{
+    return text.size() > MAX_ENTRY_LENGTH;
+}
+
 // How much of the input one read may take.
 inline constexpr std::size_t INPUT_BUFFER_SIZE = 65536;
 
@@ -65,15 +72,21 @@ class Input {
     [[nodiscard]] bool skip_byte_order_mark();
 
     // Takes the entry that what is buffered begins with. Whole when it ends
-    // before the end of what was read, or the read that brought it ended it
-    // (read_ends_it); otherwise take_rest_of_entry goes on with it after
-    // each read, until it is whole or the input ends.
+    // before the end of what was read, the read that brought it ended it
+    // (read_ends_it), or, from a file or a pipe, it is too long to be a
+    // grade; otherwise take_rest_of_entry goes on with it after each read,
+    // until it is whole or the input ends.
     [[nodiscard]] bool take_entry(bool read_ends_it);
     [[nodiscard]] bool take_rest_of_entry();
 
     // The entry taken last, all of it or MAX_ENTRY_LENGTH + 1 bytes of a
     // longer one; it stays valid until the next read.
     [[nodiscard]] std::string_view entry() const { return entry_; }
+
+    // Whether the entry taken last ends the reading: from a file or a pipe
+    // nothing after an entry too long to be a grade is looked at, what is
+    // buffered included.
+    [[nodiscard]] bool ends_reading() const;
 
     // The lines that a file on standard input ends before the point where
     // this run began to read it: another run may have read the start of the

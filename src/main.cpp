@@ -49,8 +49,9 @@ bool report_invalid_entry(Console& console, int student, int grade_number, Entry
 }
 
 // From a file or a pipe a typo ends the run, but the entries after it, up to
-// the class's last, are still looked at: each takes one grade's place, so
-// every other typo is told with its student too, and one run shows them all.
+// the class's last or one too long to be a grade, are still looked at: each
+// takes one grade's place, so every other typo is told with its student too,
+// and one run shows them all.
 void report_later_invalid_entries(Console& console, int student, int grade_number)
 {
     for (int place = student * GRADES_PER_STUDENT + grade_number; place < CLASS_SIZE * GRADES_PER_STUDENT;
@@ -68,6 +69,8 @@ void report_later_invalid_entries(Console& console, int student, int grade_numbe
             // fails before the message.
             static_cast<void>(
                 report_invalid_entry(console, later_student, later_grade_number, *answer.entry));
+            if (is_overlong(answer.entry->text))
+                return;
             break;
         case EntryKind::grade:
         case EntryKind::blank_line: // only at a terminal
@@ -103,7 +106,9 @@ std::optional<float> read_grade(Console& console, int student, int grade_number)
             if (!report_invalid_entry(console, student, grade_number, *answer.entry))
                 return std::nullopt;
             if (!console.at_terminal()) {
-                report_later_invalid_entries(console, student, grade_number);
+                // Nothing past an entry too long to be a grade is read.
+                if (!is_overlong(answer.entry->text))
+                    report_later_invalid_entries(console, student, grade_number);
                 return std::nullopt;
             }
             if (console.discard_pending())

@@ -14,12 +14,7 @@ namespace {
 
 static_assert(MESSAGE_BUFFER_SIZE > ShownEntry{}.characters.size() + 3 * NUMBER_TEXT_CAPACITY + 100);
 
-// Grades are written with a decimal comma in Brazil, so 7,5 is the typo most
-// people make: when the entry is shown whole, its comma stands before a digit,
-// and points in place of its commas give a grade, the message can say exactly
-// what to type. A comma at the end of an entry separates; it is no decimal
-// comma.
-// An entry that the message can show whole, with its comma made a point.
+// An entry short enough to be shown whole, its decimal commas made points.
 struct CorrectedEntry {
     std::array<char, SHOWN_ENTRY_CHARACTERS> characters; // only the first length are looked at
     std::size_t length = 0;
@@ -27,6 +22,11 @@ struct CorrectedEntry {
     [[nodiscard]] std::string_view view() const { return {characters.data(), length}; }
 };
 
+// Grades are written with a decimal comma in Brazil, so 7,5 is the typo most
+// people make: when the entry is shown whole, its comma stands before a digit,
+// and points in place of its commas give a grade, the message can say exactly
+// what to type. A comma at the end of an entry separates; it is no decimal
+// comma.
 std::optional<CorrectedEntry> with_decimal_point(std::string_view entry)
 {
     std::size_t const comma = entry.find(',');

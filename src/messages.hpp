@@ -13,7 +13,8 @@
 
 // Room for any one message: the longest, of an invalid entry, holds the entry
 // as shown and up to three numbers, with some sixty bytes of text around them.
-inline constexpr std::size_t MESSAGE_BUFFER_SIZE = 1024;
+// An entry shown with all the combining marks it may carry takes some 5 KB.
+inline constexpr std::size_t MESSAGE_BUFFER_SIZE = 6144;
 
 // An entry that is not a grade, for grade p<grade_number> of student: its
 // text, and, when it does not come from a terminal, its line in the file.

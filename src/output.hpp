@@ -102,14 +102,7 @@ class Output {
         return out + text.size();
     }
 
-    // Students and grades are numbered with one digit.
-    static char* write_at(char* out, int number)
-    {
-        if (number < 0 || number > 9)
-            return write_integer(number, out);
-        *out = static_cast<char>('0' + number);
-        return out + 1;
-    }
+    static char* write_at(char* out, int number) { return write_integer(number, out); }
     static char* write_at(char* out, std::int64_t number) { return write_integer(number, out); }
     static char* write_at(char* out, float number) { return write_fixed(number, out); }
 

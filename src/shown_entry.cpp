@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shown_entry.hpp"
 
-#include <cstdint>
+#include "character_class.hpp"
 
 namespace {
 
@@ -47,22 +47,12 @@ Character decode(std::string_view bytes)
     return {length, code_point};
 }
 
-// Characters that would change or hide what the screen shows: controls,
-// the soft hyphen, zero-width and direction marks, line and paragraph
-// separators, invisible operators, the byte-order mark and the
-// interlinear annotation marks.
-bool hides_or_changes_the_screen(char32_t code_point)
-{
-    auto const within = [code_point](char32_t first, char32_t last) {
-        return code_point >= first && code_point <= last;
-    };
-    return code_point < 0x20 || within(0x7F, 0x9F) || code_point == 0xAD || within(0x200B, 0x200F) ||
-           within(0x2028, 0x202E) || within(0x2060, 0x206F) || code_point == 0xFEFF || within(0xFFF9, 0xFFFB);
-}
-
+// Puts characters at the end of a shown entry.
 class ShownText {
   public:
-    void put(char character) { shown.characters[shown.length++] = character; }
+    explicit ShownText(ShownEntry& shown) : shown_(shown) {}
+
+    void put(char character) { shown_.characters[shown_.length++] = character; }
 
     void put(std::string_view characters)
     {
@@ -82,29 +72,45 @@ class ShownText {
         }
     }
 
-    ShownEntry shown;
+  private:
+    ShownEntry& shown_;
 };
 
 } // namespace
 
 ShownEntry shown_entry(std::string_view entry)
 {
-    ShownText text;
-    for (std::size_t characters = 0; !entry.empty(); ++characters) {
+    ShownEntry shown;
+    ShownText text{shown};
+    std::size_t characters = 0;
+    // How many more combining marks may be drawn on the last character: none
+    // unless it was shown as typed.
+    std::size_t marks_left = 0;
+    while (!entry.empty()) {
+        Character const character = decode(entry);
+        std::string_view const bytes = entry.substr(0, character.length == 0 ? 1 : character.length);
+        entry.remove_prefix(bytes.size());
+        CharacterClass const kind =
+            character.length == 0 ? CharacterClass::hidden : character_class(character.code_point);
+        if (kind == CharacterClass::combining_mark && marks_left > 0) {
+            text.put(bytes);
+            --marks_left;
+            continue;
+        }
         if (characters == SHOWN_ENTRY_CHARACTERS) {
             text.put("...");
             break;
         }
-        Character const character = decode(entry);
-        std::string_view const bytes = entry.substr(0, character.length == 0 ? 1 : character.length);
-        entry.remove_prefix(bytes.size());
-        if (character.length == 0 || hides_or_changes_the_screen(character.code_point)) {
-            text.put_escaped(bytes);
-        } else {
+        ++characters;
+        if (kind == CharacterClass::visible) {
             if (bytes == "\\" || bytes == "\"")
                 text.put('\\');
             text.put(bytes);
+            marks_left = SHOWN_MARKS_PER_CHARACTER;
+        } else {
+            text.put_escaped(bytes);
+            marks_left = 0;
         }
     }
-    return text.shown;
+    return shown;
 }

@@ -243,11 +243,16 @@ extern "C" void end_with_own_modes(int signal)
     static_cast<void>(::raise(signal));
 }
 
+// Set while a Ctrl-Z is being handled: the wait's modes come back only once
+// the next Ctrl-Z would be handled too.
+volatile std::sig_atomic_t stopping = 0;
+
 // Ctrl-Z: the shell gets the terminal back as it was; on fg the wait goes on
 // in its own modes.
 extern "C" void stop_with_own_modes(int /*signal*/)
 {
     int const failure = errno;
+    stopping = 1;
     take_modes(own_modes);
     handle(SIGTSTP, SIG_DFL);
     static_cast<void>(::raise(SIGTSTP));
@@ -256,13 +261,19 @@ extern "C" void stop_with_own_modes(int /*signal*/)
     sigaddset(&stop, SIGTSTP);
     // The run stops here, and goes on from here.
     static_cast<void>(::sigprocmask(SIG_UNBLOCK, &stop, nullptr));
+    static_cast<void>(::sigprocmask(SIG_BLOCK, &stop, nullptr));
     handle(SIGTSTP, stop_with_own_modes);
     take_modes(wait_modes);
+    stopping = 0;
     errno = failure;
 }
 
+// A stop that no handler saw (SIGSTOP), after which the shell may have put
+// its own modes back.
 extern "C" void take_wait_modes_again(int /*signal*/)
 {
+    if (stopping != 0)
+        return;
     int const failure = errno;
     take_modes(wait_modes);
     errno = failure;

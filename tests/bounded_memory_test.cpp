@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Memory stays bounded whatever the input: huge runs of white space, a huge
-// entry, or a huge line to drop at a terminal all pass through a fixed buffer.
+// entry, an entry that never ends, or a huge line to drop at a terminal all
+// pass through a fixed buffer.
 // The peak is the program's own, as peak_runner reports it.
 
 #include "example_class.hpp"
@@ -8,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
 
 namespace {
@@ -87,6 +91,69 @@ TEST(BoundedMemory, HugeEntry)
     EXPECT_EQ(run.errors, "Nota invalida na linha 1 para o aluno 0 (p1): \"" + std::string(40, '1') +
                               "...\". Use um numero, como 7 ou 7.5.\n");
     expect_bounded(run.peak_resident_kib);
+}
+
+// From a file or a pipe an entry that never ends is reported as soon as it
+// is longer than a grade may be, and nothing more of it is read: /dev/zero
+// holds one, of NUL bytes. Its peak is not measured: a run that never ended
+// would outlive peak_runner, which is all that a test that gives up can
+// kill. The pipe below has its peak measured.
+TEST(BoundedMemory, EndlessEntryInAFile)
+{
+    Descriptor const zeros(::open("/dev/zero", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(zeros) << "open /dev/zero: " << std::strerror(errno);
+    RunRequest request;
+    request.standard_input = StandardInput::file;
+    request.input_file = zeros.get();
+    // Waits for the end of the run, and gives up, saying so, when the
+    // program neither writes nor ends for a minute.
+    ProgramRun const run = run_grades(request);
+    EXPECT_EQ(run.output, prompt(0, 1));
+    std::string nuls;
+    for (int character = 0; character < 40; ++character)
+        nuls += "\\x00";
+    EXPECT_EQ(run.errors, "Nota invalida na linha 1 para o aluno 0 (p1): \"" + nuls +
+                              "...\". Use um numero, como 7 ou 7.5.\n");
+    EXPECT_EQ(run.exit_status, 1);
+}
+
+// A pipe whose writer goes on as long as the program reads, far past the
+// limit, and never closes it: the run ends with the message, with the
+// writer still writing. A run that read on would block once the writer
+// stops, until the test gives up and closes the pipe.
+TEST(BoundedMemory, EndlessEntryInAPipe)
+{
+    constexpr std::size_t WRITER_LIMIT = std::size_t{64} << 20;
+    Launch launch;
+    launch.measure_peak = true;
+    Program program(launch);
+    std::size_t written = 0;
+    std::string output;
+    std::string errors;
+    Pump pump;
+    pump.feed(
+            program.input, "7 8\n9 ",
+            [&written](std::string& chunk) {
+                if (written >= WRITER_LIMIT)
+                    return false;
+                chunk.assign(std::size_t{1} << 20, '5');
+                written += chunk.size();
+                return true;
+            },
+            true)
+        .collect(program.output, output)
+        .collect(program.errors, errors)
+        .until_ended(program.ended);
+    ASSERT_EQ(pump.run(), Pumped::closed)
+        << "after " << written << " bytes of an endless entry were written, grades neither wrote nor ended "
+        << "for a minute";
+    Ending const ending = program.wait();
+    EXPECT_LT(written, WRITER_LIMIT) << "grades read on until the writer stopped";
+    EXPECT_EQ(output, student_output(0, "7.500000") + prompt(1, 1) + prompt(1, 2));
+    EXPECT_EQ(errors, "Nota invalida na linha 2 para o aluno 1 (p2): \"" + std::string(40, '5') +
+                          "...\". Use um numero, como 7 ou 7.5.\n");
+    EXPECT_EQ(ending.exit_status, 1);
+    expect_bounded(program.peak_resident_kib());
 }
 
 // At a terminal in raw mode, where no line length limit applies, the rest of

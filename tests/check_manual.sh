@@ -4,6 +4,10 @@
 # example entry of the README's Entries section appears in the rendered page,
 # and so does every message the program writes, as the built program writes
 # it, with the parts that vary (line, student, grade, entry, reason) left open.
+# At 80 columns, as man shows a page on such a terminal, no line is wider
+# than the screen and no message is broken within a sentence: each stands
+# whole on one line, or has its last sentences on the next line, indented
+# deeper, so that a reader sees one message.
 # A PAGE whose name ends in .txt is plain text instead, read a paragraph at a
 # time (the Windows package's LEIA-ME.txt and README.txt).
 #
@@ -84,14 +88,51 @@ pattern_of() {
     -e 's/^(Erro ao (ler a entrada|escrever a saida): ).*/\1[^ ]+/' <<<"$1"
 }
 
+# A rendered page with each message's continuation joined to the line it
+# continues: a line indented deeper than the one before it, when that one
+# ends a sentence. Runs of spaces become one.
+join_continuations() {
+  awk '
+    { match($0, /^ */); indent = RLENGTH }
+    NR > 1 && indent > first_indent && joined ~ /\.$/ && NF > 0 { joined = joined " " $0; next }
+    NR > 1 { print joined }
+    { joined = $0; first_indent = indent }
+    END { if (NR > 0) print joined }' | tr -s ' '
+}
+# The same page as one line, words that a line break hyphenated made whole.
+flatten() { sed -e ':a' -e 'N' -e '$!ba' -e 's/\xe2\x80\x90\n *//g' -e 's/-\n */-/g' -e 's/\n */ /g' | tr -s ' '; }
+occurrences() { { grep -oE -- "$1" "$2" || true; } | wc -l; } # pattern file
+
 for page in "$@"; do
   # One long line per paragraph, without hyphenation, so that phrases are
   # found whole.
   if [[ $page == *.txt ]]; then
     awk 'BEGIN { RS = "" } { gsub(/\n[ \t]*/, " "); print }' "$page" | tr -s ' ' >"$work/page.txt"
   else
-    "$groff" -k -man -Tutf8 -rLL=2000n -rHY=0 -P-cbou "$page" 2>"$work/warnings" | tr -s ' ' >"$work/page.txt"
+    "$groff" -k -man -Tutf8 -rLL=2000n -rHY=0 -P-cbou "$page" 2>"$work/warnings" | join_continuations >"$work/page.txt"
     [[ ! -s $work/warnings ]] || fail "$page renders with warnings: $(cat "$work/warnings")"
+    # At 80 columns man sets a line length of 78; groff alone, of 80.
+    problems=()
+    for length in 78 80; do
+      LC_ALL=C.UTF-8 "$groff" -k -man -Tutf8 -rLL=${length}n -P-cbou "$page" >"$work/narrow" 2>/dev/null
+      wide=$(LC_ALL=C.UTF-8 grep -nP '^.{81,}' "$work/narrow" || true)
+      [[ -z $wide ]] || problems+=("at a line length of $length, lines wider than 80 columns:"$'\n'"$wide")
+      join_continuations <"$work/narrow" >"$work/narrow-joined"
+      flatten <"$work/narrow" >"$work/narrow-flat"
+      while IFS= read -r message; do
+        pattern=$(pattern_of "$message")
+        whole=$(occurrences "$pattern" "$work/narrow-joined")
+        all=$(occurrences "$pattern" "$work/narrow-flat")
+        if ((whole != all)); then
+          problems+=("at a line length of $length, this message is broken within a sentence in $((all - whole)) of"
+            "the $all places where it stands:"
+            "  $message"
+            "where the page shows its first words:"
+            "$(grep -n -A1 -E -- "$(cut -d' ' -f1-3 <<<"$message" | sed 's/ / +/g')" "$work/narrow")")
+        fi
+      done <<<"$messages"
+    done
+    ((${#problems[@]} == 0)) || fail "$page"$'\n'"$(printf '%s\n' "${problems[@]}")"
   fi
   for entry in $entries; do
     grep -qF -- " $entry" "$work/page.txt" || fail "$page leaves out the entry $entry"
@@ -99,5 +140,7 @@ for page in "$@"; do
   while IFS= read -r message; do
     grep -qE -- "$(pattern_of "$message")" "$work/page.txt" || fail "$page leaves out the message: $message"
   done <<<"$messages"
-  echo "check_manual: $(basename "$page") shows $(wc -w <<<"$entries") entries and $(wc -l <<<"$messages") messages"
+  unbroken=
+  [[ $page == *.txt ]] || unbroken=", none broken at 80 columns"
+  echo "check_manual: $(basename "$page") shows $(wc -w <<<"$entries") entries and $(wc -l <<<"$messages") messages$unbroken"
 done

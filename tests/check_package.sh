@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian package from the release build, checks its fields and its
-# files, runs lintian on it, extracts it into a temporary folder and runs the
-# extracted grades on the example class, byte for byte; checks that
+# Builds the Debian package from the release build, under umask 022 and 002,
+# checks that the umask changes nothing, checks its fields, its files and
+# their modes, runs lintian on it, extracts it into a temporary folder and
+# runs the extracted grades on the example class, byte for byte; checks that
 # cmake --install lays out the same files and that the manual pages render
 # cleanly and are found by man, in English and in Brazilian Portuguese.
 set -euo pipefail
@@ -15,8 +16,13 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "check_package: $*" >&2; exit 1; }
 
-(cd "$build" && cpack -G DEB -B "$work/out" >/dev/null)
-package=$(ls "$work"/out/grades_"$version"_*.deb) || fail "no package for version $version"
+# Packed under umask 022 and under 002, as by a user with a group of their
+# own: the two must be the same bytes, and what follows checks the second.
+for mask in 022 002; do
+  (umask "$mask" && cd "$build" && cpack -G DEB -B "$work/out-$mask" >/dev/null)
+done
+package=$(ls "$work"/out-002/grades_"$version"_*.deb) || fail "no package for version $version"
+cmp "$work"/out-022/grades_"$version"_*.deb "$package" || fail "the package packed under umask 002 differs from 022's"
 
 info=$(dpkg-deb --info "$package")
 for field in "Package: grades" "Version: $version" "Section: education" "Priority: optional" \
@@ -41,6 +47,15 @@ for file in "${files[@]}"; do
   [[ $file == usr/bin/* ]] && mode=-rwxr-xr-x
   grep -qxF -- "$mode ./$file" <<<"$contents" || fail "file missing: $mode ./$file"
 done
+# Every folder 0755, and the ar members (debian-binary, control.tar.gz,
+# data.tar.gz) 0644, as dpkg-deb makes them.
+folders=$(grep '^d' <<<"$contents")
+[[ -n $folders ]] || fail "the package has no folders"
+wrong=$(grep -v '^drwxr-xr-x ' <<<"$folders" || true)
+[[ -z $wrong ]] || fail "folders not 0755: $wrong"
+members=$(ar tv "$package" | awk '{ print $1, $NF }')
+[[ $members == $'rw-r--r-- debian-binary\nrw-r--r-- control.tar.gz\nrw-r--r-- data.tar.gz' ]] ||
+  fail "the ar members are not debian-binary, control.tar.gz and data.tar.gz, each 0644: $members"
 
 # Debian's own checks, pedantic ones included; only the static link is
 # overridden, with its reason.
@@ -83,12 +98,14 @@ pages=(
   "man/man1|ends the input early: the run then stops without the report, with the message Entrada terminou antes da nota do aluno N (pK). and exit status 1."
   "man/man1|{ grades > turma_a.txt && grades > turma_b.txt; } < duas_turmas.txt"
   "man/man1|The && starts the second run only when the first succeeded"
+  "man/man1|This needs the file itself as standard input, given with <, not a pipe"
   "man/man1|SEE ALSO grep(1), sh(1), tail(1), printf(3)"
   "man/pt_BR/man1|OPÇÕES Nenhuma. Qualquer argumento é ignorado: grades turma.txt não lê turma.txt"
-  "man/pt_BR/man1|dê-o como entrada padrão: grades < turma.txt."
-  "man/pt_BR/man1|termina a entrada antes da hora: a execução então para sem o resultado, com a mensagem Entrada terminou antes da nota do aluno N (pK). e status de saída 1."
+  "man/pt_BR/man1|use-o como entrada padrão: grades < turma.txt."
+  "man/pt_BR/man1|encerra a entrada antes do fim: o programa para sem escrever o resultado, com a mensagem Entrada terminou antes da nota do aluno N (pK). e status de saída 1."
   "man/pt_BR/man1|{ grades > turma_a.txt && grades > turma_b.txt; } < duas_turmas.txt"
-  "man/pt_BR/man1|O && só começa a segunda execução quando a primeira deu certo"
+  "man/pt_BR/man1|O && só inicia a segunda execução se a primeira der certo"
+  "man/pt_BR/man1|Para isso a entrada precisa ser o próprio arquivo, dado com <, e não um pipe"
   "man/pt_BR/man1|VEJA TAMBÉM grep(1), sh(1), tail(1), printf(3)"
 )
 for case in "${pages[@]}"; do

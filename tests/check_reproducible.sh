@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian package and the Windows ZIP twice, from two clones of the
-# repository's last commit in different folders, one after the other, with
-# what is around the builds made to differ: the clones' file dates (one set
-# back to 2001) and the time zone. The two builds must give
-# the same bytes, and every timestamp in the packages must be the last
-# commit's date, which is what SOURCE_DATE_EPOCH is taken from when the
-# environment does not set it:
+# Builds the Debian package and the Windows ZIP twice with Debian's
+# reprotest, from a clone of the repository's last commit: a control build,
+# and one with every variation that reprotest makes here but the kernel, the
+# host and domain names, the user and group, the order of folder entries and
+# the number of CPUs (which need sudo, a second user or FUSE, or would run
+# the builds on fewer CPUs). So the second build runs at another time
+# (faketime), in another time zone, locale, build path, HOME, PATH and
+# environment, with address-space randomisation and under umask 002 where
+# the first has 022. The two must give the same bytes; where they do not,
+# reprotest shows the difference with diffoscope. Then every timestamp in
+# the packages must be the last commit's date, which is what
+# SOURCE_DATE_EPOCH is taken from when the environment does not set it:
 # - the .deb's ar members and the members of its control and data tars;
 # - the ZIP's entries (their MS-DOS date and time, which has no time zone, is
 #   read as UTC);
 # - gzip headers, of the tars and of the manual pages and changelog, carry no
 #   timestamp at all, as gzip -n writes them: lintian reports any gzip
 #   timestamp later than the changelog's entry.
-# A third build, with SOURCE_DATE_EPOCH set, must take its dates from there.
+# Each build packs once more with SOURCE_DATE_EPOCH set, from what it has
+# built, and those packages must take their dates from there.
 #
-# Needs git, dpkg-dev, g++-mingw-w64-x86-64-posix, zip and unzip. Builds what
-# is committed: changes not yet committed are not in the clones.
+# Needs git, reprotest, diffoscope (diffoscope-minimal is enough), faketime,
+# locales-all, dpkg-dev, g++-mingw-w64-x86-64-posix, zip and unzip. Builds
+# what is committed: changes not yet committed are not in the clone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail() { echo "check_reproducible: $*" >&2; exit 1; }
@@ -25,28 +32,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 version=$(sed -n 's/^project(grades VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 commit_date=$(git log -1 --format=%ct)
-
-# build CLONE TIME_ZONE [SOURCE_DATE_EPOCH]: the two packages, into
-# CLONE/packages. The umask stays the usual 022: CPack gives the .deb's ar
-# members the modes of its temporary files.
-build() {
-  local clone=$1
-  (
-    cd "$clone"
-    export TZ=$2
-    umask 022
-    if [[ -n ${3:-} ]]; then export SOURCE_DATE_EPOCH=$3; else unset SOURCE_DATE_EPOCH; fi
-    cmake --preset program >/dev/null
-    cmake --build --preset program >/dev/null
-    (cd build/program && cpack -G DEB -B "$clone/packages" >/dev/null)
-    cmake --preset windows >/dev/null
-    cmake --build --preset windows >/dev/null
-    (cd build/windows && cpack -G ZIP -B "$clone/packages" >/dev/null)
-  ) || fail "the build in $clone failed"
-  deb=$(ls "$clone"/packages/grades_"$version"_*.deb) || fail "no .deb in $clone/packages"
-  zip=$clone/packages/grades-$version-win64.zip
-  [[ -f $zip ]] || fail "no grades-$version-win64.zip in $clone/packages"
-}
+odd_epoch=1000000001
 
 # The ar members of a .deb: "name mtime uid gid mode" for each, read from the
 # 60-byte headers.
@@ -98,31 +84,53 @@ check_dates() { # deb zip epoch
   return 0
 }
 
-# Two clones, in folders of different names and depths; the first one's
-# files dated 2001, the second's as checked out, a build's time later.
-git clone -q . "$work/first/grades"
-find "$work/first/grades" -exec touch -h -d '2001-02-03 04:05:06' {} +
-build "$work/first/grades" UTC0
-first_deb=$deb first_zip=$zip
-git clone -q . "$work/second/in/another/place/grades-copy"
-build "$work/second/in/another/place/grades-copy" America/Sao_Paulo
-second_deb=$deb second_zip=$zip
+# The README's packaging commands, for each package; then each build tree
+# packed again with an odd SOURCE_DATE_EPOCH (for the ZIP's two-second
+# steps), into a folder of its own. The builds' own output goes to a log in
+# the tree, shown if the build fails.
+build_command="{
+  cmake --preset program && cmake --build --preset program && (cd build/program && cpack -G DEB) &&
+  cmake --preset windows && cmake --build --preset windows && (cd build/windows && cpack -G ZIP) &&
+  (cd build/program && SOURCE_DATE_EPOCH=$odd_epoch cpack -G DEB -B epoch) &&
+  (cd build/windows && SOURCE_DATE_EPOCH=$odd_epoch cpack -G ZIP -B epoch)
+} >build.log 2>&1 || { tail -n 40 build.log >&2; exit 1; }"
+packages=(build/program/grades_"$version"_*.deb build/windows/grades-"$version"-win64.zip
+  build/program/epoch/grades_"$version"_*.deb build/windows/epoch/grades-"$version"-win64.zip)
 
-differences=0
-for pair in "$first_deb $second_deb" "$first_zip $second_zip"; do
-  read -r one other <<<"$pair"
-  if ! cmp "$one" "$other"; then
-    differences=1
-    if command -v diffoscope >/dev/null; then diffoscope "$one" "$other" | head -n 60 || true; fi
-  fi
+for tool in reprotest diffoscope faketime; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (Debian: reprotest, diffoscope-minimal, faketime)"
 done
-((differences == 0)) || fail "two builds of the same commit gave different packages"
-check_dates "$first_deb" "$first_zip" "$commit_date"
-echo "check_reproducible: $(basename "$first_deb") and $(basename "$first_zip") are the same from two clones," \
-  "every timestamp $(date -u -d "@$commit_date" '+%F %T') UTC, the last commit's"
+# Without it the second build's locale, et_EE.UTF-8, would not exist.
+locale -a 2>/dev/null | grep -qix 'et_EE\.utf-\?8' || fail "the locale et_EE.UTF-8 is missing (Debian: locales-all)"
+git clone -q . "$work/grades"
+unset SOURCE_DATE_EPOCH
+# --min-cpus: with the number of CPUs not varied, reprotest runs both builds
+# on this many.
+status=0
+reprotest --min-cpus="$(nproc)" --variations=+all,-kernel,-domain_host,-user_group,-fileordering,-num_cpus \
+  --store-dir="$work/store" -c "$build_command" "$work/grades" "${packages[*]}" >"$work/reprotest.log" 2>&1 || status=$?
+if ((status != 0)); then
+  # What reprotest and diffoscope found, without the builds' progress.
+  grep -v "^INFO:" "$work/reprotest.log" | head -n 200 >&2
+  fail "reprotest found the packages not reproducible, or a build failed (status $status)"
+fi
+# Which packages were the same, with their SHA-256.
+grep -E '^(No differences in|[0-9a-f]{64} )' "$work/reprotest.log" || true
 
-# SOURCE_DATE_EPOCH from the environment takes precedence; an odd one, for
-# the ZIP's two-second steps.
-build "$work/first/grades" UTC0 1000000001
-check_dates "$deb" "$zip" 1000000001
-echo "check_reproducible: with SOURCE_DATE_EPOCH=1000000001 every timestamp is 2001-09-09 01:46:41 UTC (the ZIP's :40)"
+# reprotest keeps each build's packages under its name, by their paths in
+# the tree.
+control=$work/store/control/source-root
+find_one() { # pattern: the one stored package that it names
+  local found
+  found=$(compgen -G "$control/$1") || fail "reprotest stored no $1"
+  [[ $(wc -l <<<"$found") == 1 ]] || fail "more than one $1: $found"
+  echo "$found"
+}
+deb=$(find_one "${packages[0]}")
+zip=$(find_one "${packages[1]}")
+check_dates "$deb" "$zip" "$commit_date"
+echo "check_reproducible: $(basename "$deb") and $(basename "$zip") are the same bytes from both builds," \
+  "every timestamp $(date -u -d "@$commit_date" '+%F %T') UTC, the last commit's"
+check_dates "$(find_one "${packages[2]}")" "$(find_one "${packages[3]}")" "$odd_epoch"
+echo "check_reproducible: with SOURCE_DATE_EPOCH=$odd_epoch every timestamp is" \
+  "$(date -u -d "@$odd_epoch" '+%F %T') UTC (the ZIP's $(date -u -d "@$((odd_epoch - 1))" '+%T'))"

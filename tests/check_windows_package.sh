@@ -9,9 +9,10 @@
 #   control characters nor anything left over from groff;
 # - LICENSE.txt is the licence;
 # - LEIA-ME.txt and README.txt say how to start the program (a double-click,
-#   cmd and PowerShell), how to end early, what the licence is, and show every
-#   example entry and every message, as tests/check_manual.sh checks for the
-#   manual pages.
+#   cmd and PowerShell), how to open cmd in the folder, that a file dragged
+#   onto grades.exe is not read, which of Notepad's encodings to save in, how
+#   to end early, what the licence is, and show every example entry and
+#   every message, as tests/check_manual.sh checks for the manual pages.
 #
 #   check_windows_package.sh ZIP GRADES_COMMAND
 #
@@ -70,6 +71,20 @@ for text in LEIA-ME.txt README.txt; do
 done
 grep -qiE 'duplo clique|clique duas vezes' "$work/plain-LEIA-ME.txt" || fail "LEIA-ME.txt does not say to double-click"
 grep -qi 'double-click' "$work/plain-README.txt" || fail "README.txt does not say to double-click"
+# What Windows users do: save in one of the encodings that Notepad lists, by
+# their names there; open cmd from the folder's address bar; drag the file
+# onto grades.exe, which does not read it. Looked for in the text with its
+# lines joined. Notepad calls no encoding "Unicode".
+for case in 'README.txt|"UTF-8"' 'README.txt|"UTF-8 with BOM"' 'README.txt|"UTF-16 LE"' \
+  'README.txt|address bar, type cmd' 'README.txt|Dragging notas.txt onto grades.exe does not read the file' \
+  'LEIA-ME.txt|"UTF-8"' 'LEIA-ME.txt|"UTF-8 com BOM"' 'LEIA-ME.txt|"UTF-16 LE"' \
+  'LEIA-ME.txt|barra de endereços, digite cmd' 'LEIA-ME.txt|Arrastar o notas.txt para cima do grades.exe também não lê'; do
+  text=${case%%|*} phrase=${case#*|}
+  tr '\n' ' ' <"$work/plain-$text" | tr -s ' ' | grep -qF -- "$phrase" || fail "$text does not say: $phrase"
+done
+for text in LEIA-ME.txt README.txt; do
+  ! grep -qi 'unicode' "$work/plain-$text" || fail "$text names an encoding \"Unicode\", which Notepad does not"
+done
 
 tests/check_manual.sh "$grades_command" README.md "$work/plain-LEIA-ME.txt" "$work/plain-README.txt"
 echo "check_windows_package: $(basename "$zip") holds $expected- its texts are UTF-8 with a BOM, CR LF and ASCII punctuation, and say what a Windows user needs"

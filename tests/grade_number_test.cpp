@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,10 +93,81 @@ TEST(ParseGrade, TakesEntriesUpTo4096Bytes)
     std::string const longest = std::string(MAX_ENTRY_LENGTH - 1, '0') + "7";
     expect_same_float(parse_grade(longest), 7.0F, "4095 zeros and 7");
     EXPECT_FALSE(parse_grade("0" + longest).has_value());
-    // All 4096 bytes significant: read whole, on the slow path, and beyond
-    // the range.
+    // All 4096 bytes significant, and beyond the range.
     std::string const largest = "1" + std::string(MAX_ENTRY_LENGTH - 1, '0');
     expect_same_float(parse_grade(largest), INFINITY, "1 and 4095 zeros");
+    // As long, with every digit significant.
+    for (std::string const& text :
+         {"1" + std::string(MAX_ENTRY_LENGTH - 1, '0'), "0." + std::string(MAX_ENTRY_LENGTH - 3, '0') + "1",
+          "-." + std::string(MAX_ENTRY_LENGTH - 6, '3') + "e-30",
+          std::string(MAX_ENTRY_LENGTH - 6, '9') + "e-4059"}) {
+        ASSERT_EQ(text.size(), MAX_ENTRY_LENGTH);
+        expect_same_float(parse_grade(text), strtof_of(text), text.substr(0, 10) + "...");
+        EXPECT_FALSE(parse_grade(text + "0").has_value());
+    }
+}
+
+// Out of the floats' range, a number is read as strtof reads it: beyond the
+// largest float as infinity, closer to zero than half the smallest as zero,
+// each with its sign. Which of the two depends on all of the number: its
+// digits before the point, the zeros that open its fraction and its
+// exponent.
+TEST(ParseGrade, ReadsNumbersOutOfRangeAsInfinityOrZero)
+{
+    float const infinity = std::numeric_limits<float>::infinity();
+    float const largest = std::numeric_limits<float>::max();
+    float const smallest = std::numeric_limits<float>::denorm_min();
+    struct Case {
+        std::string text;
+        float value;
+    };
+    for (Case const& entry : std::vector<Case>{
+             {"1e39", infinity},
+             {"-1e39", -infinity},
+             {"+1e39", infinity},
+             // 2^128 - 2^103, halfway between the largest float and 2^128,
+             // rounds to even: to infinity. Below it, the largest float.
+             {"340282356779733661637539395458142568448", infinity},
+             {"340282356779733661637539395458142568447.9", largest},
+             {"-3.4028235677973366163753939545814256844799e38", -largest},
+             {"1" + std::string(50, '0') + "e-11", infinity},
+             {"0.0001e43", infinity},
+             {"1e99999999999999999999", infinity},
+             {"1e-46", 0.0F},
+             {"-1e-46", -0.0F},
+             {"+1e-46", 0.0F},
+             // Half the smallest float rounds to even: to zero. Above it,
+             // the smallest float.
+             {"7."
+              "0064923216240853546186479164495806564013097093825788587853414194489554134293030074331909418106"
+              "0791"
+              "015625e-46",
+              0.0F},
+             {"-7."
+              "0064923216240853546186479164495806564013097093825788587853414194489554134293030074331909418106"
+              "0"
+              "791015626e-46",
+              -smallest},
+             {"1e-45", smallest},
+             {"0." + std::string(50, '0') + "1e4", 0.0F},
+             {"-0." + std::string(50, '0') + "1e4", -0.0F},
+             {"123456789e-55", 0.0F},
+             {"1e-99999999999999999999", 0.0F},
+             {"-0e99999999999999999999", -0.0F},
+         }) {
+        expect_same_float(parse_grade(entry.text), entry.value, entry.text);
+        expect_same_float(strtof_of(entry.text), entry.value, "strtof of " + entry.text);
+    }
+}
+
+// std::from_chars reads no '+': the program reads a grade with one as it
+// reads it without.
+TEST(ParseGrade, ReadsALeadingPlusAsNoSign)
+{
+    for (std::string const text : {"7.5", "0", ".5", "5.", "10e-1", "3e38", "1e39", "1e-45", "1e-46"})
+        expect_same_float(parse_grade("+" + text), strtof_of(text), "+" + text);
+    for (std::string const text : {"+", "++1", "+-1", "-+1", "+.", "+e5", "+ 1", "1+"})
+        EXPECT_FALSE(parse_grade(text).has_value()) << '"' << text << '"';
 }
 
 // Random plain decimal numbers, biased towards the hard cases: long digit

@@ -119,13 +119,49 @@ TEST_F(Reader, EndOfInputEndsAnEntry)
     EXPECT_EQ(next().kind, Got::end_of_input);
 }
 
-// An entry too long to be a grade keeps its first bytes, and is one entry.
+// At a terminal in raw mode an entry too long to be a grade keeps its first
+// bytes, and is one entry.
 TEST_F(Reader, KeepsOnlyTheStartOfAnOverlongEntry)
 {
+    at_terminal(false);
     std::string const input = "7 " + std::string(3 * INPUT_BUFFER_SIZE, '1') + " 8";
     simulated_streams.input = input;
     EXPECT_EQ(entries(4), (std::vector{grade("7"), invalid(std::string(MAX_ENTRY_LENGTH + 1, '1')),
                                        grade("8"), END_OF_INPUT}));
+}
+
+// From a file or a pipe an entry may never end (/dev/zero): as soon as it is
+// too long to be a grade it is the last entry, its first bytes its text, and
+// nothing more is read, however the reads split it.
+TEST_F(Reader, ReadsNothingPastAnOverlongEntryFromAPipe)
+{
+    std::string const past_a_read = "7 " + std::string(2 * INPUT_BUFFER_SIZE, '1') + " 8";
+    std::string const past_the_limit = "7 " + std::string(2 * MAX_ENTRY_LENGTH, '1') + " 8";
+    std::string const in_one_read = "7 " + std::string(MAX_ENTRY_LENGTH + 1, '1') + " 8";
+    struct {
+        std::string_view input;
+        std::size_t largest_read;
+        std::size_t read; // bytes read in all
+    } const cases[] = {
+        {past_a_read, 0, INPUT_BUFFER_SIZE},
+        {past_a_read, 1000, 5000}, // the fifth read takes the entry past the limit
+        {past_the_limit, 1, 2 + MAX_ENTRY_LENGTH + 1},
+        {in_one_read, 0, in_one_read.size()},
+    };
+    for (auto const& [input, largest_read, read] : cases) {
+        reset();
+        simulated_streams.input = input;
+        simulated_streams.largest_read = largest_read;
+        std::vector<Read> const entries_read = entries(3);
+        std::string summary; // the entries, each cut short: one runs to 4097 bytes
+        for (Read const& entry : entries_read)
+            summary += testing::PrintToString(Read{entry.kind, entry.text.substr(0, 8)}) + " (" +
+                       std::to_string(entry.text.size()) + " bytes) ";
+        EXPECT_TRUE(entries_read ==
+                    (std::vector{grade("7"), invalid(std::string(MAX_ENTRY_LENGTH + 1, '1')), END_OF_INPUT}))
+            << summary << "in reads of " << largest_read;
+        EXPECT_EQ(simulated_streams.bytes_read, read) << "in reads of " << largest_read;
+    }
 }
 
 // A pipe may hand anything over in pieces, a byte-order mark too.
@@ -173,14 +209,14 @@ TEST_F(Reader, ReportsAReadFailureInTheMiddleOfAnEntry)
 }
 
 // An entry of more than 4096 bytes is refused, even when its first 4096 end
-// exactly where a read does.
+// exactly where a read does; from a pipe nothing after it is read.
 TEST_F(Reader, RefusesAnEntryOneByteTooLongAcrossAReadsEnd)
 {
     std::string const input =
         std::string(INPUT_BUFFER_SIZE - MAX_ENTRY_LENGTH, ' ') + std::string(MAX_ENTRY_LENGTH, '1') + "1 7";
     simulated_streams.input = input;
     EXPECT_EQ(entries(3),
-              (std::vector{invalid(std::string(MAX_ENTRY_LENGTH + 1, '1')), grade("7"), END_OF_INPUT}));
+              (std::vector{invalid(std::string(MAX_ENTRY_LENGTH + 1, '1')), END_OF_INPUT, END_OF_INPUT}));
     std::string const longest = std::string(INPUT_BUFFER_SIZE - MAX_ENTRY_LENGTH, ' ') + "7." +
                                 std::string(MAX_ENTRY_LENGTH - 2, '5') + " 8";
     reset();
@@ -263,6 +299,35 @@ TEST_F(Reader, CountsTheLinesOfALongStartOfTheFile)
     Flat const entry = next();
     EXPECT_EQ(entry.kind, Got::invalid);
     EXPECT_EQ(entry.line, 1 + 1 + 5000 + 2);
+}
+
+// A run may begin anywhere in a file that another run began to read,
+// between the CR and the LF of one line end too: each entry's line is the one
+// it stands on, counted from the start of the file.
+TEST_F(Reader, GivesTheLineOfAnEntryWhereverTheRunBegan)
+{
+    std::string const file = "a\r\nb\rc\n\nd\r\re\r\n\r\nfg\n\rh\r\n";
+    for (std::size_t const largest_read : {0U, 1U}) {
+        for (std::size_t start = 0; start <= file.size(); ++start) {
+            reset();
+            simulated_streams.input_is_file = true;
+            simulated_streams.file_before_input = std::string_view(file).substr(0, start);
+            simulated_streams.input = std::string_view(file).substr(start);
+            simulated_streams.largest_read = largest_read;
+            for (std::size_t entry = file.find_first_not_of("\r\n", start);;
+                 entry = file.find_first_not_of("\r\n", file.find_first_of("\r\n", entry))) {
+                Flat const read = next();
+                if (entry == std::string::npos) {
+                    EXPECT_EQ(read.kind, Got::end_of_input) << "run begun at byte " << start;
+                    break;
+                }
+                ASSERT_EQ(read.kind, Got::invalid) << "run begun at byte " << start;
+                EXPECT_EQ(read.line, 1 + line_ends_in(std::string_view(file).substr(0, entry)))
+                    << "run begun at byte " << start << ", entry at byte " << entry << ", reads of "
+                    << largest_read;
+            }
+        }
+    }
 }
 
 // The lines before the run are counted once, at the first invalid entry:

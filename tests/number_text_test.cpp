@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -11,8 +12,32 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace {
+
+// What each writes, in a buffer of just NUMBER_TEXT_CAPACITY characters
+// followed by bytes that must stay as they were.
+template <typename Number>
+std::string text_of(Number value, char* (*write)(Number, char*))
+{
+    std::array<char, NUMBER_TEXT_CAPACITY + 8> buffer{};
+    buffer.fill('#');
+    char* const end = write(value, buffer.data());
+    EXPECT_EQ(std::string_view(buffer.data() + NUMBER_TEXT_CAPACITY, 8), "########")
+        << "written past the room";
+    return std::string(buffer.data(), end);
+}
+
+std::string fixed_text(float value)
+{
+    return text_of(value, write_fixed);
+}
+
+std::string integer_text(std::int64_t value)
+{
+    return text_of(value, write_integer);
+}
 
 std::string printf_fixed(float value)
 {
@@ -23,8 +48,7 @@ std::string printf_fixed(float value)
 
 void expect_as_printf(float value)
 {
-    EXPECT_EQ(fixed_text(value).view(), printf_fixed(value))
-        << "bits " << std::bit_cast<std::uint32_t>(value);
+    EXPECT_EQ(fixed_text(value), printf_fixed(value)) << "bits " << std::bit_cast<std::uint32_t>(value);
 }
 
 TEST(FixedText, WritesWhatPrintfWrites)
@@ -57,7 +81,7 @@ TEST(FixedText, WritesWhatPrintfWrites)
                               -INFINITY}) {
         expect_as_printf(value);
     }
-    EXPECT_EQ(fixed_text(3e38F).view(), "300000000549775575777803994281145270272.000000");
+    EXPECT_EQ(fixed_text(3e38F), "300000000549775575777803994281145270272.000000");
 }
 
 // The sign of a NaN depends on the processor that made it (inf + -inf is
@@ -66,7 +90,7 @@ TEST(FixedText, WritesWhatPrintfWrites)
 TEST(FixedText, WritesEveryNotANumberAsMinusNan)
 {
     for (std::uint32_t const bits : {0x7FC00000U, 0xFFC00000U, 0x7F800001U, 0xFFFFFFFFU})
-        EXPECT_EQ(fixed_text(std::bit_cast<float>(bits)).view(), "-nan") << "bits " << bits;
+        EXPECT_EQ(fixed_text(std::bit_cast<float>(bits)), "-nan") << "bits " << bits;
 }
 
 TEST(FixedText, AgreesWithPrintfOnRandomFloats)
@@ -94,8 +118,8 @@ TEST(FixedText, RoundsTiesToEvenAsPrintfDoes)
 // longest integer fits in it.
 TEST(NumberTextCapacity, IsTheLongestFloatsText)
 {
-    EXPECT_EQ(fixed_text(-std::numeric_limits<float>::max()).length, NUMBER_TEXT_CAPACITY);
-    EXPECT_LE(integer_text(std::numeric_limits<std::int64_t>::min()).length, NUMBER_TEXT_CAPACITY);
+    EXPECT_EQ(fixed_text(-std::numeric_limits<float>::max()).size(), NUMBER_TEXT_CAPACITY);
+    EXPECT_LE(integer_text(std::numeric_limits<std::int64_t>::min()).size(), NUMBER_TEXT_CAPACITY);
 }
 
 TEST(IntegerText, WritesWhatPrintfWrites)
@@ -103,8 +127,10 @@ TEST(IntegerText, WritesWhatPrintfWrites)
     for (int const value : {0, 9, 10, -1, 123456789, INT_MAX, INT_MIN}) {
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%d", value);
-        EXPECT_EQ(integer_text(value).view(), buffer);
+        EXPECT_EQ(integer_text(value), buffer);
     }
+    EXPECT_EQ(integer_text(std::numeric_limits<std::int64_t>::max()), "9223372036854775807");
+    EXPECT_EQ(integer_text(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
 }
 
 } // namespace

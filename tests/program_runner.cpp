@@ -79,7 +79,7 @@ std::vector<std::string> command_line(Launch const& launch)
 {
     std::vector<std::string> command;
     if (!launch.shell_script.empty())
-        command = {"bash", "-c", launch.shell_script, "bash"};
+        command = {launch.shell, "-c", launch.shell_script, launch.shell};
     if (launch.measure_peak) {
         command.insert(command.end(), emulator_words().begin(), emulator_words().end());
         command.insert(command.end(), {PEAK_RUNNER, "3"});
@@ -492,20 +492,21 @@ ProcessState process_state(pid_t id)
 testing::AssertionResult watch_for_call(pid_t id, char const* waited_for, bool wants_wait,
                                         char const* first_argument)
 {
-    CallTable const table = call_table(id);
-    std::vector<long> const& calls = wants_wait ? table.waits : table.reads;
-    std::string const expected = std::string(waited_for) + " (" + table.name +
-                                 " numbers: " + (wants_wait ? table.wait_names : "read") + ")";
-    if (calls.empty())
-        return testing::AssertionFailure() << "cannot tell when the program is blocked in " << expected
-                                           << ": its executable is for a machine whose system calls the test "
-                                              "does not know";
+    // The table is read again each time: until the started program's exec,
+    // the process runs the test's own executable.
+    CallTable table;
+    auto const expected = [&] {
+        return std::string(waited_for) + " (" + table.name +
+               " numbers: " + (wants_wait ? table.wait_names : "read") + ")";
+    };
     ProcessState seen;
     for (int round = 0; round < PATIENCE_MILLISECONDS / 10; ++round) {
+        table = call_table(id);
         seen = process_state(id);
         if (seen.state == 'Z' || seen.state == '?')
             return testing::AssertionFailure() << "the program ended before it was seen blocked in "
-                                               << expected << "; last seen: " << seen.described();
+                                               << expected() << "; last seen: " << seen.described();
+        std::vector<long> const& calls = wants_wait ? table.waits : table.reads;
         char* number_end = nullptr;
         long const number = std::strtol(seen.call.c_str(), &number_end, 10);
         bool const in_call = number_end != seen.call.c_str() && *number_end == ' ' &&
@@ -517,8 +518,12 @@ testing::AssertionResult watch_for_call(pid_t id, char const* waited_for, bool w
         pollfd none{-1, 0, 0};
         ::poll(&none, 1, 10);
     }
+    if ((wants_wait ? table.waits : table.reads).empty())
+        return testing::AssertionFailure() << "cannot tell when the program is blocked in " << expected()
+                                           << ": its executable is for a machine whose system calls the test "
+                                              "does not know";
     return testing::AssertionFailure()
-           << "the program was never seen blocked in " << expected << " within "
+           << "the program was never seen blocked in " << expected() << " within "
            << PATIENCE_MILLISECONDS / 1000 << " s; last seen: " << seen.described();
 }
 

@@ -97,9 +97,10 @@ struct Launch {
     // person's is: Ctrl-C and Ctrl-Z typed there signal the program, and a
     // hang-up sends SIGHUP.
     bool controlling_terminal = false;
-    // Runs this bash script in place of the program, with the command that
-    // starts grades (under its emulator, if it needs one) as "$@".
+    // Runs this script in place of the program, with the command that starts
+    // grades (under its emulator, if it needs one) as "$@", in this shell.
     std::string shell_script;
+    std::string shell = "bash";
 };
 
 // Every standard stream on the pseudo-terminal, as at a keyboard.

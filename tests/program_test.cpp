@@ -367,9 +367,15 @@ std::vector<FailureCase> failure_cases()
              invalid(19, 9, 1, "6,5", "Use ponto decimal: 6.5.")},
         {"invalid_entries_then_an_early_end", "7\nx\n5\ny\n", prompt(0, 1) + prompt(0, 2),
          invalid(2, 0, 2, "x") + invalid(4, 1, 2, "y") + ended(2, 1)},
-        // An entry too long to be a grade takes one grade's place too.
-        {"an_entry_over_4096_bytes_takes_one_place", std::string(5000, '1') + "\nx\n", prompt(0, 1),
+        // An entry of 4096 bytes takes one grade's place; nothing past a
+        // longer one is looked at, first or later: it may never end.
+        {"an_invalid_entry_of_4096_bytes_takes_one_place", std::string(4095, '1') + "x\nx\n", prompt(0, 1),
          invalid(1, 0, 1, std::string(40, '1') + "...") + invalid(2, 0, 2, "x") + ended(1, 1)},
+        {"nothing_past_an_entry_over_4096_bytes_is_looked_at", std::string(4097, '1') + "\nx\n", prompt(0, 1),
+         invalid(1, 0, 1, std::string(40, '1') + "...")},
+        {"nothing_past_a_later_entry_over_4096_bytes_is_looked_at",
+         "x\n7\n" + std::string(5000, '1') + "\ny\n", prompt(0, 1),
+         invalid(1, 0, 1, "x") + invalid(3, 1, 1, std::string(40, '1') + "...")},
         {"nothing_past_the_twentieth_entry_is_looked_at",
          grades_input({"x", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1",
                        "1", "1", "1", "1", "1", "1", "1", "1", "1", "y", "z"}),
@@ -520,7 +526,16 @@ INSTANTIATE_TEST_SUITE_P(
         refused_as("next_to_invisible_operators", "\xe2\x81\x9f\xe2\x81\xb0", "\xe2\x81\x9f\xe2\x81\xb0"),
         refused_as("byte_order_mark_inside", "7\xef\xbb\xbf", "7\\xef\\xbb\\xbf"),
         refused_as("annotation_marks", "\xef\xbf\xb9\xef\xbf\xbb", "\\xef\\xbf\\xb9\\xef\\xbf\\xbb"),
-        refused_as("next_to_annotation_marks", "\xef\xbf\xb8\xef\xbf\xbc", "\xef\xbf\xb8\xef\xbf\xbc"),
+        // U+FFF8 is unassigned; U+FFFC is the object replacement character.
+        refused_as("next_to_annotation_marks", "\xef\xbf\xb8\xef\xbf\xbc", "\\xef\\xbf\\xb8\xef\xbf\xbc"),
+        // What Unicode leaves unseen: a tag space after a 7, a combining
+        // mark with nothing before it but the opening quote.
+        refused_as("tag_space_after_a_digit", "7\xf3\xa0\x80\xa0", "7\\xf3\\xa0\\x80\\xa0"),
+        refused_as("combining_mark_at_the_start",
+                   "\xcc\xb8"
+                   "7\xcc\xb8",
+                   "\\xcc\\xb8"
+                   "7\xcc\xb8"),
         refused_as("stray_bytes", "7\x80\xff", "7\\x80\\xff"),
         refused_as("overlong_forms", "\xc0\xb7\xe0\x80\xb7\xf0\x80\x80\xb7",
                    "\\xc0\\xb7\\xe0\\x80\\xb7\\xf0\\x80\\x80\\xb7"),
@@ -797,6 +812,36 @@ TEST_F(SeekableInput, SecondClassCountsLinesFromTheStartOfTheFile)
             << "lines ended by " << testing::PrintToString(line_end);
         EXPECT_EQ(second.exit_status, 1);
     }
+}
+
+// cat duas_turmas.txt | { grades > a.txt && grades > b.txt; }: what the
+// first run read from the pipe cannot be given back, so the second run of a
+// small file finds its end, as the manual pages say.
+TEST(TwoClassesFromAPipe, LeaveTheSecondRunNothing)
+{
+    Pipe pipe = make_pipe();
+    std::string const text = grades_input(example_class().grades) + grades_input(grades_for_passes(3));
+    ASSERT_EQ(::write(pipe.writing.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    pipe.writing.reset();
+    RunRequest request;
+    request.standard_input = StandardInput::file;
+    request.input_file = pipe.reading.get();
+    ProgramRun const first = run_grades(request);
+    EXPECT_EQ(first.output, example_class().output);
+    EXPECT_EQ(first.exit_status, 0);
+    ProgramRun const second = run_grades(request);
+    EXPECT_EQ(second.output, prompt(0, 1));
+    EXPECT_EQ(second.errors, ended(0, 1));
+    EXPECT_EQ(second.exit_status, 1);
+}
+
+// printf 'a\r\nx\n' > f; { dd bs=1 count=2 of=/dev/null; grades; } < f: the
+// run begins between the CR and the LF of one line end.
+TEST_F(SeekableInput, BegunInsideACrLfCountsItOnce)
+{
+    file_ = memory_file("a\r\nx\n");
+    ASSERT_EQ(::lseek(file_.get(), 2, SEEK_SET), 2);
+    expect_stopped(run_on_file(), prompt(0, 1), invalid(2, 0, 1, "x") + ended(0, 2));
 }
 
 // { grades > /dev/null; cat; } < turma.txt

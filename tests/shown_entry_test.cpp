@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
-// How an entry is shown, at the edges of UTF-8: the first and last
+// How an entry is shown: at the edges of UTF-8 (the first and last
 // character of each sequence length, the overlong forms just below them,
-// the surrogates and the end of Unicode.
+// the surrogates and the end of Unicode); the characters that show nothing
+// or change what is around them; combining marks, on the character before
+// them or on nothing; and the cut at 40 characters as a person counts them.
 
 #include "shown_entry.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -17,34 +21,197 @@ struct ShownCase {
     std::string shown;
 };
 
+void expect_shown(std::initializer_list<ShownCase> cases)
+{
+    for (ShownCase const& expected : cases)
+        EXPECT_EQ(shown_entry(expected.entry).view(), expected.shown) << "entry shown as " << expected.shown;
+}
+
+std::string repeated(std::string const& text, std::size_t count)
+{
+    std::string result;
+    for (std::size_t index = 0; index < count; ++index)
+        result += text;
+    return result;
+}
+
+// Each row is shown on its own and as the 40th character: a valid sequence
+// is one character, whole before the cut, while every byte of an invalid
+// one counts as a character of its own, so that only its first byte is
+// shown before the cut.
+struct EdgeCase {
+    std::string entry;
+    std::string shown;
+    bool valid;
+};
+
 TEST(ShownEntry, TellsValidUtf8FromEverythingElseAtItsEdges)
 {
-    for (ShownCase const& expected : std::initializer_list<ShownCase>{
+    for (EdgeCase const& expected : std::initializer_list<EdgeCase>{
              // Two bytes: U+00A0 (after the C1 controls) to U+07FF.
-             {"\xc2\xa0", "\xc2\xa0"},
-             {"\xdf\xbf", "\xdf\xbf"},
-             {"\xc1\xbf", "\\xc1\\xbf"},
-             // Three bytes: U+0800 to U+FFFF, without the surrogates.
-             {"\xe0\xa0\x80", "\xe0\xa0\x80"},
-             {"\xe0\x9f\xbf", "\\xe0\\x9f\\xbf"},
-             {"\xed\x9f\xbf", "\xed\x9f\xbf"},
-             {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
-             {"\xed\xbf\xbf", "\\xed\\xbf\\xbf"},
-             {"\xee\x80\x80", "\xee\x80\x80"},
-             {"\xef\xbf\xbd", "\xef\xbf\xbd"},
-             // Four bytes: U+10000 to U+10FFFF.
-             {"\xf0\x90\x80\x80", "\xf0\x90\x80\x80"},
-             {"\xf0\x8f\xbf\xbf", "\\xf0\\x8f\\xbf\\xbf"},
-             {"\xf1\x80\x80\x80", "\xf1\x80\x80\x80"},
-             {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
-             {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
-             {"\xf5\x80\x80\x80", "\\xf5\\x80\\x80\\x80"},
+             {"\xc2\xa0", "\xc2\xa0", true},
+             {"\xdf\xbf", "\xdf\xbf", true},
+             {"\xc1\xbf", "\\xc1\\xbf", false},
+             // Three bytes: U+0800 to U+FFFF, without the surrogates; U+D7FF
+             // is unassigned and U+E000 for private use, so both are escaped.
+             {"\xe0\xa0\x80", "\xe0\xa0\x80", true},
+             {"\xe0\x9f\xbf", "\\xe0\\x9f\\xbf", false},
+             {"\xed\x9f\xbf", "\\xed\\x9f\\xbf", true},
+             {"\xed\xa0\x80", "\\xed\\xa0\\x80", false},
+             {"\xed\xbf\xbf", "\\xed\\xbf\\xbf", false},
+             {"\xee\x80\x80", "\\xee\\x80\\x80", true},
+             {"\xef\xbf\xbd", "\xef\xbf\xbd", true},
+             // Four bytes: U+10000 to U+10FFFF; U+40000 is unassigned and
+             // U+10FFFF a noncharacter.
+             {"\xf0\x90\x80\x80", "\xf0\x90\x80\x80", true},
+             {"\xf0\x8f\xbf\xbf", "\\xf0\\x8f\\xbf\\xbf", false},
+             {"\xf1\x80\x80\x80", "\\xf1\\x80\\x80\\x80", true},
+             {"\xf4\x8f\xbf\xbf", "\\xf4\\x8f\\xbf\\xbf", true},
+             {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80", false},
+             {"\xf5\x80\x80\x80", "\\xf5\\x80\\x80\\x80", false},
              // Continuation bytes with nothing to continue, four of them as a
              // four-byte sequence would have them.
-             {"\x84\x80\x80\x80", "\\x84\\x80\\x80\\x80"},
+             {"\x84\x80\x80\x80", "\\x84\\x80\\x80\\x80", false},
          }) {
         EXPECT_EQ(shown_entry(expected.entry).view(), expected.shown) << expected.shown;
+        std::string const before(SHOWN_ENTRY_CHARACTERS - 1, 'a');
+        EXPECT_EQ(shown_entry(before + expected.entry).view(),
+                  before + (expected.valid ? expected.shown : expected.shown.substr(0, 4) + "..."))
+            << expected.shown << " as the 40th character";
     }
+}
+
+// Characters that show nothing, or change what the characters around them
+// show, after the Unicode Character Database: each is written byte by byte,
+// alone, after a digit, and before one.
+TEST(ShownEntry, EscapesWhatUnicodeHidesOrLeavesUnassigned)
+{
+    for (std::string const& hidden : std::initializer_list<std::string>{
+             "\xf3\xa0\x80\xa0", // U+E0020 TAG SPACE
+             "\xd8\x9c",         // U+061C ARABIC LETTER MARK
+             "\xe1\xa0\x8e",     // U+180E MONGOLIAN VOWEL SEPARATOR
+             "\xcd\x8f",         // U+034F COMBINING GRAPHEME JOINER, a mark that shows nothing
+             "\xe1\xa0\x8b",     // U+180B MONGOLIAN FREE VARIATION SELECTOR ONE
+             "\xef\xb8\x80",     // U+FE00 VARIATION SELECTOR-1
+             "\xef\xb8\x8f",     // U+FE0F VARIATION SELECTOR-16
+             "\xf3\xa0\x84\x80", // U+E0100 VARIATION SELECTOR-17
+             "\xf3\xa0\x87\xaf", // U+E01EF VARIATION SELECTOR-256
+             "\xf3\xa0\x80\x80", // U+E0000, among the tags but unassigned
+             "\xf3\xa0\x80\x81", // U+E0001 LANGUAGE TAG
+             "\xf3\xa0\x81\xbf", // U+E007F CANCEL TAG
+             "\xe1\x85\x9f",     // U+115F HANGUL CHOSEONG FILLER
+             "\xe1\x85\xa0",     // U+1160 HANGUL JUNGSEONG FILLER
+             "\xe3\x85\xa4",     // U+3164 HANGUL FILLER
+             "\xef\xbe\xa0",     // U+FFA0 HALFWIDTH HANGUL FILLER
+             "\xf0\x9d\x85\xb3", // U+1D173 MUSICAL SYMBOL BEGIN BEAM
+             "\xf0\x9d\x85\xba", // U+1D17A MUSICAL SYMBOL END PHRASE
+             "\xef\xbf\xbe",     // U+FFFE, a noncharacter
+             "\xef\xbf\xbf",     // U+FFFF, a noncharacter
+             "\xef\xb7\x90",     // U+FDD0, a noncharacter
+             "\xf0\x9f\xbf\xbe", // U+1FFFE, a noncharacter
+             "\xee\x80\x80",     // U+E000, private use
+             "\xef\xa3\xbf",     // U+F8FF, private use
+             "\xf3\xb0\x80\x80", // U+F0000, private use
+             "\xf4\x8f\xbf\xbd", // U+10FFFD, private use
+             "\xcd\xb8",         // U+0378, unassigned
+             "\xef\xbf\xb8",     // U+FFF8, unassigned
+             "\xf0\xb1\x8d\x8b", // U+3134B, after the last CJK ideograph, unassigned
+         }) {
+        constexpr std::string_view hex_digits = "0123456789abcdef";
+        std::string escaped;
+        for (char const byte : hidden) {
+            auto const value = static_cast<unsigned char>(byte);
+            escaped += {'\\', 'x', hex_digits[value >> 4U], hex_digits[value & 0xFU]};
+        }
+        EXPECT_EQ(shown_entry(hidden).view(), escaped) << escaped;
+        EXPECT_EQ(shown_entry("7" + hidden).view(), "7" + escaped) << escaped << " after 7";
+        EXPECT_EQ(shown_entry(hidden + "7").view(), escaped + "7") << escaped << " before 7";
+    }
+}
+
+// A combining mark is drawn on the character before it: shown as typed
+// after one that is shown as typed, and written out as \xHH where there is
+// none, so that it cannot draw on the quote that opens the entry or on an
+// escape. Mn, Mc and Me alike.
+TEST(ShownEntry, ShowsACombiningMarkOnlyOnAVisibleCharacter)
+{
+    expect_shown({
+        {"\xcc\xb8", "\\xcc\\xb8"}, // U+0338 at the start
+        {"\xcc\xb8"
+         "7",
+         "\\xcc\\xb8"
+         "7"}, // ... before a digit
+        {"\xcc\x81\xcc\x81", "\\xcc\\x81\\xcc\\x81"},
+        {"\xe2\x83\x9d", "\\xe2\\x83\\x9d"}, // U+20DD, enclosing
+        {"\xe0\xa4\x83", "\\xe0\\xa4\\x83"}, // U+0903, spacing
+        {"7\xcc\xb8", "7\xcc\xb8"},          // on a digit
+        {"e\xcc\x81\xcc\xa3", "e\xcc\x81\xcc\xa3"},
+        {"7\xe2\x83\x9d", "7\xe2\x83\x9d"},
+        {"\xe0\xa4\x95\xe0\xa4\x83", "\xe0\xa4\x95\xe0\xa4\x83"},
+        {"\"\xcc\x81", "\\\"\xcc\x81"}, // on an escaped quote, still a quote
+        {"\xf0\x9f\x98\x80\xcc\x81", "\xf0\x9f\x98\x80\xcc\x81"},
+        // After what is written out as \xHH it would draw on a hex digit.
+        {"\xe2\x80\x8b\xcc\x81", "\\xe2\\x80\\x8b\\xcc\\x81"},
+        {"\xff\xcc\x81", "\\xff\\xcc\\x81"},
+        {"a\xcd\x8f\xcc\x81", "a\\xcd\\x8f\\xcc\\x81"},
+        {"a\xef\xb8\x8f\xcc\x81", "a\\xef\\xb8\\x8f\\xcc\\x81"},
+    });
+}
+
+// Up to SHOWN_MARKS_PER_CHARACTER marks are shown on one character; any
+// more are written out, each one character, since a screen stacks them on
+// one place, over the lines around it, or drops them unseen.
+TEST(ShownEntry, ShowsAtMostSoManyMarksOnOneCharacter)
+{
+    std::string const acute = "\xcc\x81";
+    std::string const escaped_acute = "\\xcc\\x81";
+    std::string base_and_marks = "a";
+    base_and_marks += repeated(acute, SHOWN_MARKS_PER_CHARACTER);
+    expect_shown({
+        {base_and_marks, base_and_marks},
+        {base_and_marks + acute, base_and_marks + escaped_acute},
+        {base_and_marks + acute + acute + "b" + acute,
+         base_and_marks + escaped_acute + escaped_acute + "b" + acute},
+        // One base and 4096 marks, as long as an entry can be.
+        {base_and_marks + repeated(acute, 4096 - SHOWN_MARKS_PER_CHARACTER),
+         base_and_marks + repeated(escaped_acute, SHOWN_ENTRY_CHARACTERS - 1) + "..."},
+    });
+}
+
+// The cut counts what a person sees: a character and the marks on it are
+// one, and the cut never falls between them.
+TEST(ShownEntry, CutsAtFortyCharactersWithTheirMarks)
+{
+    std::string const first_39(SHOWN_ENTRY_CHARACTERS - 1, 'a');
+    std::string const first_40(SHOWN_ENTRY_CHARACTERS, 'a');
+    std::string const acute = "\xcc\x81";
+    std::string const marks = acute + "\xcc\xa3";
+    expect_shown({
+        {first_39 + "e" + marks, first_39 + "e" + marks},
+        {first_39 + "e" + marks + "x", first_39 + "e" + marks + "..."},
+        {first_40 + marks, first_40 + marks},
+        {first_40 + marks + "x", first_40 + marks + "..."},
+        {first_40 + "\xe2\x80\x8b", first_40 + "..."},
+        {repeated("e" + marks, SHOWN_ENTRY_CHARACTERS + 1),
+         repeated("e" + marks, SHOWN_ENTRY_CHARACTERS) + "..."},
+        // A mark beyond those shown on the 40th character is the 41st.
+        {first_39 + "e" + repeated(acute, SHOWN_MARKS_PER_CHARACTER + 1),
+         first_39 + "e" + repeated(acute, SHOWN_MARKS_PER_CHARACTER) + "..."},
+        // A mark written out is a character of its own.
+        {first_39 + "\xe2\x80\x8b" + acute, first_39 + "\\xe2\\x80\\x8b..."},
+    });
+}
+
+// The longest shown entry: 40 characters of four bytes, each with as many
+// marks of four bytes as are shown on one, fills ShownEntry to its last
+// byte.
+TEST(ShownEntry, HoldsTheLongestEntryShown)
+{
+    std::string character = "\xf0\x9f\x98\x80";                           // U+1F600
+    character += repeated("\xf0\x9e\x80\x80", SHOWN_MARKS_PER_CHARACTER); // U+1E000
+    std::string const shown = repeated(character, SHOWN_ENTRY_CHARACTERS) + "...";
+    ASSERT_LE(shown.size(), ShownEntry{}.characters.size());
+    EXPECT_EQ(shown_entry(repeated(character, SHOWN_ENTRY_CHARACTERS + 1)).view(), shown);
 }
 
 } // namespace

@@ -852,32 +852,99 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndedInTheWait,
                          [](auto const& info) { return info.param.name; });
 
 // Ctrl-Z during the wait, under a shell with job control: the shell gets the
-// terminal back in its own modes; fg brings the wait back, in its modes,
-// and the run goes on to its end.
+// terminal back in its own modes; fg brings the wait back, in its modes, as
+// often as it is stopped; and once the wait is over, a stop at a prompt
+// comes back to the terminal's own modes. Under dash, which leaves the
+// terminal's modes to the job (bash puts back those it saw at fg).
 TEST_F(WaitAfterATypo, StopsAndGoesOnWithCtrlZ)
 {
     Launch launch = at_terminal();
     launch.controlling_terminal = true;
+    launch.shell = "dash";
+    std::string const stopped_then_fg = "echo \"[stopped $?]\"; read -r answer; fg >/dev/null; ";
     launch.shell_script =
-        "set -m; \"$@\"; echo \"[stopped $?]\"; read -r; fg >/dev/null; echo \"[ended $?]\"";
+        "set -m; \"$@\"; " + stopped_then_fg + stopped_then_fg + stopped_then_fg + "echo \"[ended $?]\"";
+    start(launch);
+    original_ = modes();
+    expect_screen(prompt(0, 1));
+    type("x\n");
+    expect_screen("x\n" + TYPO);
+    for (int stop = 0; stop < 2; ++stop) {
+        ASSERT_TRUE(modes_become(true)) << "stop " << stop;
+        type("\x1a");
+        screen_until("[stopped 148]");
+        EXPECT_TRUE(has_its_own_modes()) << "stop " << stop;
+        type("\n");
+    }
+    ASSERT_TRUE(modes_become(true));
+    // Still the wait: a key without Enter is dropped, and told.
+    type("5");
+    screen_until(on_screen(DROPPED + prompt(0, 1)));
+    Exchanges const rest = example_class_from(0);
+    converse({rest.front()});
+    type("\x1a");
+    screen_until("[stopped 148]");
+    // What the shell shows of fg comes before the echo.
+    screen_until(rest[1].screen, "\n" + rest[1].keys);
+    EXPECT_TRUE(has_its_own_modes());
+    converse({rest.begin() + 2, rest.end()});
+    screen_until("[ended 0]");
+    EXPECT_TRUE(has_its_own_modes());
+    EXPECT_EQ(exit_status(), 0);
+}
+
+// A stop that the shell ends with its own modes put back (SIGSTOP, which no
+// handler sees): on SIGCONT the wait takes its modes again.
+TEST_F(WaitAfterATypo, TakesItsModesAgainWhenContinued)
+{
+    start_with_a_typo();
+    ASSERT_TRUE(modes_become(true));
+    ASSERT_EQ(::kill(program_->id(), SIGSTOP), 0);
+    ASSERT_EQ(::tcsetattr(program_->terminal.get(), TCSANOW, &original_), 0);
+    ASSERT_EQ(::kill(program_->id(), SIGCONT), 0);
+    ASSERT_TRUE(modes_become(true));
+    type("5");
+    screen_until(on_screen("5\n" + DROPPED + prompt(0, 1)));
+    EXPECT_TRUE(has_its_own_modes());
+}
+
+// A run started with Ctrl-C ignored, as under nohup or a script's trap: the
+// wait does not make it count.
+TEST_F(WaitAfterATypo, LeavesAnIgnoredSignalIgnored)
+{
+    Launch launch = at_terminal();
+    launch.controlling_terminal = true;
+    launch.shell_script = "trap '' INT; \"$@\"; echo \"[ended $?]\"";
     start(launch);
     original_ = modes();
     expect_screen(prompt(0, 1));
     type("x\n");
     expect_screen("x\n" + TYPO);
     ASSERT_TRUE(modes_become(true));
-    type("\x1a");
-    screen_until("[stopped 148]");
-    EXPECT_TRUE(has_its_own_modes());
-    type("\n");
-    ASSERT_TRUE(modes_become(true));
-    // Still the wait: a key without Enter is dropped, and told.
-    type("5");
-    screen_until(on_screen(DROPPED + prompt(0, 1)));
+    type("\x03");
+    ASSERT_TRUE(modes_become(false));
+    screen_until(on_screen(prompt(0, 1)));
     converse(example_class_from(0));
     screen_until("[ended 0]");
     EXPECT_TRUE(has_its_own_modes());
-    EXPECT_EQ(exit_status(), 0);
+}
+
+// A terminal out of line mode hands over every key already: the wait leaves
+// its modes as they are, ^X echoes and all.
+TEST_F(WaitAfterATypo, LeavesATerminalOutOfLineModeAsItIs)
+{
+    termios settings = usual_terminal_settings();
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    start(at_terminal(settings));
+    original_ = modes();
+    expect_screen(prompt(0, 1));
+    type("x\n");
+    expect_screen("x^J\n" + TYPO);
+    EXPECT_TRUE(has_its_own_modes());
+    screen_until(on_screen(prompt(0, 1)));
+    EXPECT_TRUE(has_its_own_modes());
+    type("\x04");
+    EXPECT_EQ(exit_status(), 1);
 }
 
 // What the note says: a key other than white space was dropped after the
@@ -961,9 +1028,12 @@ TEST_F(TerminalSession, StartsEveryMessageOnARowOfItsOwn)
     EXPECT_EQ(exit_status(), 1);
 }
 
-TEST_F(TerminalSession, StartsEveryRowAtItsStartWhenOutputIsNotProcessed)
+// Output not processed, or processed without turning a line feed into CR LF.
+class OutputNotProcessed : public TerminalSession, public testing::WithParamInterface<tcflag_t> {};
+
+TEST_P(OutputNotProcessed, StartsEveryRowAtItsStart)
 {
-    start(at_terminal(raw_terminal_settings(ECHO, 0)));
+    start(at_terminal(raw_terminal_settings(ECHO, GetParam())));
     expect_screen_bytes(prompt(0, 1));
     std::string screen = prompt(0, 1);
     for (auto const& [keys, next] : std::vector<std::pair<std::string, std::string>>{
@@ -975,5 +1045,13 @@ TEST_F(TerminalSession, StartsEveryRowAtItsStartWhenOutputIsNotProcessed)
                                         prompt(1, 1)}))
         << screen;
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, OutputNotProcessed,
+                         testing::Values(tcflag_t{0}, tcflag_t{ONLCR}, tcflag_t{OPOST}),
+                         [](auto const& info) {
+                             return info.param == 0       ? std::string("raw")
+                                    : info.param == ONLCR ? std::string("opost_off")
+                                                          : std::string("onlcr_off");
+                         });
 
 } // namespace

@@ -9,6 +9,8 @@
 // not, in its modes, typed in pieces, and standard output that fails after a
 // chosen number of bytes, so that every failure path is searched too.
 
+#include "character_class.hpp"
+#include "shown_entry.hpp"
 #include "simulated_system.hpp"
 
 #include <cctype>
@@ -79,30 +81,41 @@ std::pair<std::size_t, char32_t> decode(std::string_view bytes)
 }
 
 // Whether an entry shown in a message holds only what may stand there as it
-// is: valid UTF-8 that neither changes nor hides what the screen shows, and
+// is: valid UTF-8 of visible characters, each with at most
+// SHOWN_MARKS_PER_CHARACTER combining marks and none on a \xHH, and
 // backslashes only as \\, \" and \xHH.
 bool shown_cleanly(std::string_view shown)
 {
+    std::size_t marks_left = 0; // on the character before
     while (!shown.empty()) {
         if (shown.front() == '\\') {
             if (shown.size() >= 2 && (shown[1] == '\\' || shown[1] == '"')) {
                 shown.remove_prefix(2);
+                marks_left = SHOWN_MARKS_PER_CHARACTER;
                 continue;
             }
             if (shown.size() < 4 || shown[1] != 'x' || !std::isxdigit(static_cast<unsigned char>(shown[2])) ||
                 !std::isxdigit(static_cast<unsigned char>(shown[3])))
                 return false;
             shown.remove_prefix(4);
+            marks_left = 0;
             continue;
         }
         auto const [length, code_point] = decode(shown);
-        auto const within = [code_point = code_point](char32_t first, char32_t last) {
-            return code_point >= first && code_point <= last;
-        };
-        if (length == 0 || shown.front() == '"' || code_point < 0x20 || within(0x7F, 0x9F) ||
-            code_point == 0xAD || within(0x200B, 0x200F) || within(0x2028, 0x202E) ||
-            within(0x2060, 0x206F) || code_point == 0xFEFF || within(0xFFF9, 0xFFFB))
+        if (length == 0 || shown.front() == '"')
             return false;
+        switch (character_class(code_point)) {
+        case CharacterClass::hidden:
+            return false;
+        case CharacterClass::combining_mark:
+            if (marks_left == 0)
+                return false;
+            --marks_left;
+            break;
+        case CharacterClass::visible:
+            marks_left = SHOWN_MARKS_PER_CHARACTER;
+            break;
+        }
         shown.remove_prefix(length);
     }
     return true;

@@ -52,6 +52,11 @@ DEFAULT_ACCEPTED = SCRIPT_DIR / "accepted_survivors.txt"
 # Files of src/ that no test on Linux can reach: the Windows side of the
 # system calls.
 UNREACHABLE_FILES = ("*_windows.cpp", "*_windows.hpp")
+# Files of src/ that a script writes: the character table, made by
+# tools/make_character_table.py and checked code point by code point against
+# the Unicode Character Database by a unit test; each of its thousands of
+# ranges would be mutants that only that test tells.
+GENERATED_FILES = ("character_class_table.hpp",)
 SOURCE_SUFFIXES = (".cpp", ".hpp")
 
 # What a worker copy leaves out of the tree: build trees, the repository,
@@ -1034,7 +1039,7 @@ def source_files(root, selected):
     reachable = [
         p
         for p in everything
-        if not any(fnmatch.fnmatch(Path(p).name, u) for u in UNREACHABLE_FILES)
+        if not any(fnmatch.fnmatch(Path(p).name, u) for u in UNREACHABLE_FILES + GENERATED_FILES)
     ]
     if not selected:
         return reachable
@@ -1054,6 +1059,8 @@ def source_files(root, selected):
                 for p in everything
                 if fnmatch.fnmatch(p, pattern) or fnmatch.fnmatch(p, "src/" + pattern)
             ]
+            if any(fnmatch.fnmatch(Path(p).name, g) for p in unreachable for g in GENERATED_FILES):
+                raise UsageError(f"{pattern}: made by a script, and not mutated")
             if unreachable:
                 raise UsageError(f"{pattern}: no test on Linux can reach it")
             raise UsageError(f"{pattern}: no such file of src/")
