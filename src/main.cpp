@@ -23,22 +23,33 @@ constexpr int GRADES_PER_STUDENT = 2;
 // Tells why reading stopped at grade p<grade_number> of student: the input
 // ended or is UTF-16, it could not be read, or standard output could not be
 // written before it.
-void report_stop(Console& console, int student, int grade_number, EntryKind kind, os::Error error)
+void report_stop(Console& console, int student, int grade_number, Stop stop)
 {
-    switch (kind) {
-    case EntryKind::utf16_input:
-        report_utf16_input(console);
-        break;
-    case EntryKind::read_failed:
-        report_read_failure(console, error);
-        break;
-    case EntryKind::write_failed:
-        report_write_failure(console, error);
-        break;
-    default:
-        report_end_of_input(console, student, grade_number);
-        break;
+    switch (stop.reason) {
+    case Stop::Reason::end_of_input:
+        static_cast<void>(
+            console.report([&](Output& errors) { print_end_of_input(errors, student, grade_number); }));
+        return;
+    case Stop::Reason::utf16_input:
+        static_cast<void>(console.report(print_utf16_input));
+        return;
+    case Stop::Reason::read_failed:
+        static_cast<void>(console.report([&](Output& errors) { print_read_failure(errors, stop.error); }));
+        return;
+    case Stop::Reason::write_failed:
+        console.tell_write_failure(stop.error);
+        return;
     }
+}
+
+// Tells of an entry that is not a grade; false when standard output could
+// not be written first, whose failure is told instead.
+bool report_invalid_entry(Console& console, int student, int grade_number, Entry const& entry)
+{
+    bool const at_terminal = console.at_terminal();
+    return console.report([&](Output& errors) {
+        print_invalid_entry(errors, at_terminal, student, grade_number, entry.text, entry.line);
+    });
 }
 
 // From a file or a pipe a typo ends the run, but the entries after it, up to
@@ -51,17 +62,23 @@ void report_later_invalid_entries(Console& console, int student, int grade_numbe
          ++place) {
         int const later_student = place / GRADES_PER_STUDENT;
         int const later_grade_number = place % GRADES_PER_STUDENT + 1;
-        Entry const entry = console.input.next_entry();
-        if (entry.kind == EntryKind::invalid) {
+        Answer const answer = console.next_entry();
+        if (!answer.entry) {
+            report_stop(console, later_student, later_grade_number, answer.stop);
+            return;
+        }
+        switch (answer.entry->kind) {
+        case EntryKind::invalid:
             // Standard output holds nothing any more, so no write of it
             // fails before the message.
             static_cast<void>(
-                report_invalid_entry(console, later_student, later_grade_number, entry.text, entry.line));
-            if (is_overlong(entry.text))
+                report_invalid_entry(console, later_student, later_grade_number, *answer.entry));
+            if (is_overlong(answer.entry->text))
                 return;
-        } else if (entry.kind != EntryKind::grade) {
-            report_stop(console, later_student, later_grade_number, entry.kind, entry.error);
-            return;
+            break;
+        case EntryKind::grade:
+        case EntryKind::blank_line: // only at a terminal
+            break;
         }
     }
 }
@@ -73,33 +90,34 @@ void report_later_invalid_entries(Console& console, int student, int grade_numbe
 std::optional<float> read_grade(Console& console, int student, int grade_number)
 {
     for (;;) {
-        console.output.print("Aluno ", student, " Informe a nota p", grade_number, ":");
-        Entry const entry = console.input.next_entry();
-        switch (entry.kind) {
+        console.print("Aluno ", student, " Informe a nota p", grade_number, ":");
+        Answer const answer = console.next_entry();
+        if (!answer.entry) {
+            report_stop(console, student, grade_number, answer.stop);
+            return std::nullopt;
+        }
+        switch (answer.entry->kind) {
         case EntryKind::grade:
-            return entry.grade;
+            return answer.entry->grade;
         case EntryKind::blank_line:
             break;
         case EntryKind::invalid:
             // What was typed after the typo is dropped from here on, and its
             // echo is known before the message goes below it. A run that
             // ends meanwhile leaves the terminal's modes as they were.
-            if (console.input.at_terminal())
-                console.input.start_dropping();
-            if (!report_invalid_entry(console, student, grade_number, entry.text, entry.line))
+            if (console.at_terminal())
+                console.start_dropping();
+            if (!report_invalid_entry(console, student, grade_number, *answer.entry))
                 return std::nullopt;
-            if (!console.input.at_terminal()) {
+            if (!console.at_terminal()) {
                 // Nothing past an entry too long to be a grade is read.
-                if (!is_overlong(entry.text))
+                if (!is_overlong(answer.entry->text))
                     report_later_invalid_entries(console, student, grade_number);
                 return std::nullopt;
             }
-            if (console.input.discard_pending())
-                report_dropped_input(console);
+            if (console.discard_pending())
+                console.tell(print_dropped_input);
             break;
-        default:
-            report_stop(console, student, grade_number, entry.kind, entry.error);
-            return std::nullopt;
         }
     }
 }
@@ -117,12 +135,12 @@ bool collect_grades(GradeTable& table, Console& console)
             return false;
         row[COL_P2] = *p2;
         row[COL_AVERAGE] = binary32(binary32(row[COL_P1] + row[COL_P2]) / 2.0F);
-        console.output.print("Media= ", row[COL_AVERAGE], " \n\n");
+        console.print("Media= ", row[COL_AVERAGE], " \n\n");
     }
     return true;
 }
 
-void report_pass_rates(GradeTable const& table, Output& output)
+void report_pass_rates(GradeTable const& table, Console& console)
 {
     float passed = 0.0F;
     float failed = 0.0F;
@@ -136,19 +154,7 @@ void report_pass_rates(GradeTable const& table, Output& output)
     // Divide first, then scale: that order decides figures such as 30.000002.
     passed = binary32(binary32(passed / static_cast<float>(CLASS_SIZE)) * 100.0F);
     failed = binary32(binary32(failed / static_cast<float>(CLASS_SIZE)) * 100.0F);
-    output.print("Aprovados=", passed, " , Reprovados=", failed, " \n");
-}
-
-// Writes what is left of standard output; whether it could be.
-bool output_written(Console& console)
-{
-    if (os::Error const error = console.output.flush(); error != 0) {
-        report_write_failure(console, error);
-        return false;
-    }
-    // Another program may read on from the same file.
-    console.input.give_back_unread();
-    return true;
+    console.print("Aprovados=", passed, " , Reprovados=", failed, " \n");
 }
 
 } // namespace
@@ -163,13 +169,13 @@ int run_grades()
 
     bool completed = collect_grades(table, console);
     if (completed) {
-        report_pass_rates(table, console.output);
-        completed = output_written(console);
+        report_pass_rates(table, console);
+        completed = console.finish();
     }
     // A console window opened for this run alone closes with it, before the
     // report or the message that ended the run could be read. Only Windows
     // has such a console; its tests, under wine, are where this is run.
     if (os::console_closes_with_run()) // GCOVR_EXCL_BR_LINE: never so on POSIX systems
-        wait_for_enter(console);       // GCOVR_EXCL_LINE
+        console.wait_for_enter();      // GCOVR_EXCL_LINE
     return completed ? 0 : 1;
 }

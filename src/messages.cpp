@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "messages.hpp"
 
+#include "grade_number.hpp"
 #include "number_text.hpp"
 #include "shown_entry.hpp"
 
@@ -11,16 +12,11 @@
 
 namespace {
 
-// Room for any one print of a message: the longest, of an invalid entry,
-// holds the entry as shown and up to three numbers, with some sixty bytes of
-// text around them. An entry shown with all the combining marks it may
-// carry takes some 5 KB.
-constexpr std::size_t MESSAGE_BUFFER_SIZE = 6144;
 static_assert(MESSAGE_BUFFER_SIZE > ShownEntry{}.characters.size() + 3 * NUMBER_TEXT_CAPACITY + 100);
 
 // An entry short enough to be shown whole, its decimal commas made points.
 struct CorrectedEntry {
-    std::array<char, SHOWN_ENTRY_CHARACTERS> characters{};
+    std::array<char, SHOWN_ENTRY_CHARACTERS> characters; // only the first length are looked at
     std::size_t length = 0;
 
     [[nodiscard]] std::string_view view() const { return {characters.data(), length}; }
@@ -65,112 +61,53 @@ std::string_view reason(os::Error error)
         return "permissao negada";
     case os::Failure::device:
         return "erro de entrada e saida";
-    default:
-        return os::error_text(error);
+    case os::Failure::other:
+        break;
     }
-}
-
-// Whether a message has to begin with a line break to stand on a line of
-// its own: on a terminal, where the cursor stands behind a prompt or an echo;
-// in a file or a pipe that standard output writes to as well, behind a
-// prompt.
-bool message_needs_line_break(Console const& console)
-{
-    if (os::is_terminal(os::Stream::errors))
-        return console.screen.line_open(os::is_terminal(os::Stream::output));
-    return console.screen.output_line_open() && os::output_shares_errors();
-}
-
-// Writes the message that print_message puts on `errors`, starting it on a
-// new line where it would stand behind other text.
-template <typename PrintMessage>
-void write_message(Console& console, PrintMessage const& print_message)
-{
-    std::array<char, MESSAGE_BUFFER_SIZE> buffer; // only what is printed is looked at
-    Output errors{os::Stream::errors, buffer};
-    if (message_needs_line_break(console))
-        errors.print("\n");
-    print_message(errors);
-    // Standard error is where a failure would be told, so one of its own
-    // cannot be; the exit status still says that the run failed.
-    static_cast<void>(errors.flush());
-    console.screen.message_shown();
-}
-
-template <typename PrintMessage>
-bool report(Console& console, PrintMessage const& print_message)
-{
-    if (os::Error const error = console.output.flush(); error != 0) {
-        report_write_failure(console, error);
-        return false;
-    }
-    write_message(console, print_message);
-    return true;
+    return os::error_text(error);
 }
 
 } // namespace
 
-bool report_invalid_entry(Console& console, int student, int grade_number, std::string_view text,
-                          std::int64_t line)
+void print_invalid_entry(Output& errors, bool at_terminal, int student, int grade_number,
+                         std::string_view text, std::int64_t line)
 {
-    bool const at_terminal = console.input.at_terminal();
-    std::optional<CorrectedEntry> const corrected = with_decimal_point(text);
-    return report(console, [&](Output& errors) {
-        errors.print("Nota invalida");
-        if (!at_terminal)
-            errors.print(" na linha ", line);
-        errors.print(" para o aluno ", student, " (p", grade_number, "): \"", shown_entry(text).view(),
-                     "\". ");
-        if (corrected)
-            errors.print("Use ponto decimal: ", corrected->view(), ".\n");
-        else
-            errors.print(std::string_view{at_terminal ? "Digite" : "Use"}, " um numero, como 7 ou 7.5.\n");
-    });
+    errors.print("Nota invalida");
+    if (!at_terminal)
+        errors.print(" na linha ", line);
+    errors.print(" para o aluno ", student, " (p", grade_number, "): \"", shown_entry(text).view(), "\". ");
+    if (std::optional<CorrectedEntry> const corrected = with_decimal_point(text))
+        errors.print("Use ponto decimal: ", corrected->view(), ".\n");
+    else
+        errors.print(std::string_view{at_terminal ? "Digite" : "Use"}, " um numero, como 7 ou 7.5.\n");
 }
 
-void report_dropped_input(Console& console)
+void print_dropped_input(Output& errors)
 {
-    write_message(console, [](Output& errors) {
-        errors.print("O que foi digitado depois foi descartado: continue a partir desta nota.\n");
-    });
+    errors.print("O que foi digitado depois foi descartado: continue a partir desta nota.\n");
 }
 
-void report_end_of_input(Console& console, int student, int grade_number)
+void print_end_of_input(Output& errors, int student, int grade_number)
 {
-    static_cast<void>(report(console, [&](Output& errors) {
-        errors.print("Entrada terminou antes da nota do aluno ", student, " (p", grade_number, ").\n");
-    }));
+    errors.print("Entrada terminou antes da nota do aluno ", student, " (p", grade_number, ").\n");
 }
 
-void report_utf16_input(Console& console)
+void print_utf16_input(Output& errors)
 {
-    static_cast<void>(report(console, [](Output& errors) {
-        errors.print("A entrada esta em UTF-16. Salve o arquivo como UTF-8 e tente de novo.\n");
-    }));
+    errors.print("A entrada esta em UTF-16. Salve o arquivo como UTF-8 e tente de novo.\n");
 }
 
-void report_read_failure(Console& console, os::Error error)
+void print_read_failure(Output& errors, os::Error error)
 {
-    static_cast<void>(report(
-        console, [&](Output& errors) { errors.print("Erro ao ler a entrada: ", reason(error), "\n"); }));
+    errors.print("Erro ao ler a entrada: ", reason(error), "\n");
 }
 
-void report_write_failure(Console& console, os::Error error)
+void print_write_failure(Output& errors, os::Error error)
 {
-    write_message(console,
-                  [&](Output& errors) { errors.print("Erro ao escrever a saida: ", reason(error), "\n"); });
+    errors.print("Erro ao escrever a saida: ", reason(error), "\n");
 }
 
-void wait_for_enter(Console& console)
+void print_press_enter(Output& errors)
 {
-    // What was typed ahead is no answer to a question not asked yet.
-    os::discard_typed_input();
-    write_message(console, [](Output& errors) { errors.print("Pressione Enter para fechar.\n"); });
-    std::array<char, 256> typed; // only what was read is looked at
-    for (;;) {
-        os::ReadResult const read = os::read_input(typed.data(), typed.size());
-        if (read.error != 0 || read.count == 0 ||
-            std::string_view{typed.data(), read.count}.find_first_of("\r\n") != std::string_view::npos)
-            return;
-    }
+    errors.print("Pressione Enter para fechar.\n");
 }

@@ -1,31 +1,33 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "console.hpp"
-#include "entry_reader.hpp"
+#include "output.hpp"
 #include "system.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-// The messages that grades writes on standard error. Each one comes after
-// whatever standard output still holds, and on a line of its own where both
-// reach the same screen, file or pipe.
+// The messages that grades writes on standard error, each printed whole into
+// the Output on standard error that it is handed, to be written in one go.
+
+// Room for any one message: the longest, of an invalid entry, holds the entry
+// as shown and up to three numbers, with some sixty bytes of text around them.
+// An entry shown with all the combining marks it may carry takes some 5 KB.
+inline constexpr std::size_t MESSAGE_BUFFER_SIZE = 6144;
 
 // An entry that is not a grade, for grade p<grade_number> of student: its
-// text, and its line in a file. Returns false when standard output could not
-// be written first: that failure is reported instead, and the run has to end.
-[[nodiscard]] bool report_invalid_entry(Console& console, int student, int grade_number,
-                                        std::string_view text, std::int64_t line);
+// text, and, when it does not come from a terminal, its line in the file.
+void print_invalid_entry(Output& errors, bool at_terminal, int student, int grade_number,
+                         std::string_view text, std::int64_t line);
 
 // After a typo at a terminal, when what was typed after it was dropped too.
-void report_dropped_input(Console& console);
+void print_dropped_input(Output& errors);
 
-void report_end_of_input(Console& console, int student, int grade_number);
-void report_utf16_input(Console& console);
-void report_read_failure(Console& console, os::Error error);
-void report_write_failure(Console& console, os::Error error);
+void print_end_of_input(Output& errors, int student, int grade_number);
+void print_utf16_input(Output& errors);
+void print_read_failure(Output& errors, os::Error error);
+void print_write_failure(Output& errors, os::Error error);
 
-// Asks for Enter, and waits for it or for the console to close, so that a
-// window that closes with the run can be read first.
-void wait_for_enter(Console& console);
+// Before a console window that closes with the run goes.
+void print_press_enter(Output& errors);

@@ -13,8 +13,13 @@ namespace os {
 
 enum class Stream { input, output, errors };
 
-// A failure as the system reports it: errno, or GetLastError() on Windows.
+// A failure as the system reports it, held as it comes: errno, or the DWORD
+// that GetLastError() gives on Windows. 0 is no failure.
+#ifdef _WIN32
+using Error = unsigned long;
+#else
 using Error = int;
+#endif
 
 struct ReadResult {
     std::size_t count = 0; // 0 with no error: the input has ended
@@ -85,13 +90,16 @@ class KeyByKey {
 };
 
 struct DroppedInput {
-    bool arrived = false;  // input came within the time, and was dropped
-    std::size_t count = 0; // the keys that came, in buffer, as typed
+    bool arrived = false;  // keys came within the time, and were dropped
+    std::size_t count = 0; // the bytes that they typed, in buffer
 };
 
-// Waits up to `milliseconds` (-1: for as long as it takes) for input at the
-// terminal on standard input and drops what comes, putting it in buffer.
-// A hang-up is not input: it is left for the next read to tell.
+// Waits up to `milliseconds` (-1: for as long as it takes) for keys at the
+// terminal on standard input and drops what comes, putting the bytes it
+// typed in buffer, on every platform alike. Keys that type nothing still
+// arrive, with a count of 0: an end of input typed on a line of its own at a
+// terminal that stayed canonical. Quiet, a hang-up or a failure is nothing
+// arriving: a hang-up or a failure is left for the next read to tell.
 [[nodiscard]] DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t size);
 
 // Drops whatever the terminal on standard input holds that was not read yet,

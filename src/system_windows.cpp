@@ -7,11 +7,14 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 namespace os {
+
+static_assert(std::is_same_v<Error, DWORD>, "a failure is held as GetLastError() gives it");
 
 namespace {
 
@@ -84,7 +87,7 @@ Error write_bytes(HANDLE stream_handle, char const* bytes, std::size_t count)
     while (count > 0) {
         DWORD written = 0;
         if (::WriteFile(stream_handle, bytes, static_cast<DWORD>(count), &written, nullptr) == 0)
-            return static_cast<Error>(::GetLastError());
+            return ::GetLastError();
         bytes += written;
         count -= written;
     }
@@ -99,12 +102,12 @@ Error write_console(HANDLE console, char const* bytes, std::size_t count)
     int const length = ::MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(count), units.data(),
                                              static_cast<int>(units.size()));
     if (length <= 0)
-        return static_cast<Error>(::GetLastError());
+        return ::GetLastError();
     for (DWORD done = 0; done < static_cast<DWORD>(length);) {
         DWORD written = 0;
         if (::WriteConsoleW(console, units.data() + done, static_cast<DWORD>(length) - done, &written,
                             nullptr) == 0)
-            return static_cast<Error>(::GetLastError());
+            return ::GetLastError();
         done += written;
     }
     return 0;
@@ -140,7 +143,7 @@ ReadResult read_console(HANDLE console, char* buffer, std::size_t size)
         DWORD count = 0;
         if (::ReadConsoleW(console, units.data() + kept, static_cast<DWORD>(units.size()) - kept, &count,
                            nullptr) == 0)
-            return {0, static_cast<Error>(::GetLastError())};
+            return {0, ::GetLastError()};
         if (count == 0)
             return {0, 0};
         count += kept;
@@ -180,7 +183,7 @@ ReadResult read_input(char* buffer, std::size_t size)
         // Reading a directory fails as a function a directory does not have.
         if (is_directory(input))
             return {0, ERROR_DIRECTORY};
-        return {0, static_cast<Error>(error)};
+        return {0, error};
     }
     return {count, 0};
 }
@@ -342,13 +345,13 @@ ReadResult read_input_at(std::uint64_t offset, char* buffer, std::size_t size)
     // in turn; it is put back where it was.
     static_cast<void>(::SetFilePointerEx(input, *position, nullptr, FILE_BEGIN));
     if (read == 0 && error != ERROR_HANDLE_EOF)
-        return {0, static_cast<Error>(error)};
+        return {0, error};
     return {count, 0};
 }
 
 Failure failure_of(Error error)
 {
-    switch (static_cast<DWORD>(error)) {
+    switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return Failure::no_space;
@@ -369,9 +372,8 @@ Failure failure_of(Error error)
 char const* error_text(Error error)
 {
     static std::array<char, 512> text{};
-    DWORD length =
-        ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                         static_cast<DWORD>(error), 0, text.data(), static_cast<DWORD>(text.size()), nullptr);
+    DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                    error, 0, text.data(), static_cast<DWORD>(text.size()), nullptr);
     if (length == 0)
         return "unknown error";
     // The system's text ends with a line break of its own.

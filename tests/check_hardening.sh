@@ -18,7 +18,7 @@ functions=('run_grades()' '(anonymous namespace)::strtof_of(' 'shown_entry(' '(a
   'os::input_terminal()')
 # On x86, functions that may be called through a pointer begin with endbr;
 # those only ever called directly, inside their file, need not.
-entry_points=('main' 'shown_entry(' 'os::input_terminal()' 'EntryReader::next_entry()' 'parse_grade(')
+entry_points=('main' 'shown_entry(' 'os::input_terminal()' 'Console::next_entry()' 'parse_grade(')
 
 # The disassembly of one function of the program.
 body_of() { # disassembly function

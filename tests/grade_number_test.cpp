@@ -93,6 +93,9 @@ TEST(ParseGrade, TakesEntriesUpTo4096Bytes)
     std::string const longest = std::string(MAX_ENTRY_LENGTH - 1, '0') + "7";
     expect_same_float(parse_grade(longest), 7.0F, "4095 zeros and 7");
     EXPECT_FALSE(parse_grade("0" + longest).has_value());
+    // All 4096 bytes significant, and beyond the range.
+    std::string const largest = "1" + std::string(MAX_ENTRY_LENGTH - 1, '0');
+    expect_same_float(parse_grade(largest), INFINITY, "1 and 4095 zeros");
     // As long, with every digit significant.
     for (std::string const& text :
          {"1" + std::string(MAX_ENTRY_LENGTH - 1, '0'), "0." + std::string(MAX_ENTRY_LENGTH - 3, '0') + "1",

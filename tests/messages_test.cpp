@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The messages on simulated streams: each failure's reason in the program's
-// own words, and the wait for Enter before a console window closes.
+// own words, the advice, and the wait for Enter before a console window
+// closes.
 
-#include "console.hpp"
+#include "console_fixture.hpp"
 #include "messages.hpp"
 #include "simulated_system.hpp"
 
@@ -17,22 +18,8 @@
 
 namespace {
 
-class Messages : public testing::Test {
-  protected:
-    void SetUp() override { simulated_streams = {}; }
-
-    Console& console()
-    {
-        if (!console_)
-            console_.emplace(buffers_);
-        return *console_;
-    }
-
-    static ConsoleBuffers buffers_;
-    std::optional<Console> console_;
-};
-
-ConsoleBuffers Messages::buffers_{};
+// The messages, written through a console on simulated streams.
+using Messages = Reader;
 
 struct ReasonCase {
     std::string name;
@@ -51,8 +38,8 @@ TEST_P(Reasons, AreTheProgramsOwnWords)
 {
     ReasonCase const& expected = GetParam();
     simulated_streams.failure = expected.failure.value_or(os::Failure::other);
-    report_write_failure(console(), ENOMEM);
-    report_read_failure(console(), ENOMEM);
+    console().tell([](Output& errors) { print_write_failure(errors, ENOMEM); });
+    EXPECT_TRUE(console().report([](Output& errors) { print_read_failure(errors, ENOMEM); }));
     std::string const reason = expected.failure ? expected.reason : std::strerror(ENOMEM);
     EXPECT_EQ(simulated_streams.errors,
               "Erro ao escrever a saida: " + reason + "\nErro ao ler a entrada: " + reason + "\n");
@@ -77,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Messages, AdviceLooksOnlyAtTheEntry)
 {
     std::string_view const line = "5,5";
-    EXPECT_TRUE(report_invalid_entry(console(), 0, 1, line.substr(0, 2), 1));
+    EXPECT_TRUE(console().report(
+        [&](Output& errors) { print_invalid_entry(errors, false, 0, 1, line.substr(0, 2), 1); }));
     EXPECT_EQ(simulated_streams.errors,
               "Nota invalida na linha 1 para o aluno 0 (p1): \"5,\". Use um numero, como 7 ou 7.5.\n");
 }
@@ -98,8 +86,6 @@ void PrintTo(EnterCase const& test_case, std::ostream* out)
     *out << test_case.name;
 }
 
-std::string const PAUSED(1, PAUSE);
-
 class WaitForEnter : public Messages, public testing::WithParamInterface<EnterCase> {};
 
 TEST_P(WaitForEnter, EndsAtALineEndOrTheInputsEnd)
@@ -110,7 +96,7 @@ TEST_P(WaitForEnter, EndsAtALineEndOrTheInputsEnd)
     simulated_streams.input = expected.typed;
     simulated_streams.largest_read = expected.largest_read;
     simulated_streams.read_error = expected.read_error;
-    wait_for_enter(console());
+    console().wait_for_enter();
     EXPECT_EQ(simulated_streams.errors, "Pressione Enter para fechar.\n");
     EXPECT_EQ(simulated_streams.input, expected.left);
 }

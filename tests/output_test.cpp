@@ -3,7 +3,8 @@
 // print that does not fit in what is left of the buffer, a failure that
 // stays, and the line break a terminal's echo asks for.
 
-#include "console_output.hpp"
+#include "console.hpp"
+#include "output.hpp"
 #include "simulated_system.hpp"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,20 @@ TEST_F(Buffered, KeepsAFailure)
     EXPECT_EQ(simulated_streams.failed_writes, 1);
 }
 
+// A line break asked for goes out in front of what is buffered, in the same
+// write, whatever the buffer's first byte held.
+TEST_F(Buffered, PutsALineBreakFirstInTheSameWrite)
+{
+    std::array<char, 64> buffer{};
+    buffer.fill('x');
+    Output output{os::Stream::output, buffer};
+    output.print("Aluno 0 Informe a nota p2:");
+    EXPECT_EQ(output.flush(true), 0);
+    output.print("Media= ");
+    EXPECT_EQ(output.flush(false), 0);
+    EXPECT_EQ(simulated_streams.output, "\nAluno 0 Informe a nota p2:Media= ");
+}
+
 // Where the echo left the cursor behind what was typed on the terminal
 // that shows the output, the output starts on a line of its own, in the
 // same write; elsewhere it does not.
@@ -119,16 +134,21 @@ TEST_F(Buffered, StartsOnALineOfItsOwnBehindAnEcho)
     for (bool const on_terminal : {true, false}) {
         simulated_streams = {};
         simulated_streams.output_is_terminal = on_terminal;
-        Screen screen;
-        screen.input_echoed({true, false, true, false, false}, "7\r");
-        std::array<char, 64> buffer{};
-        Output output{os::Stream::output, buffer, &screen};
-        output.print("Aluno 0 Informe a nota p2:");
-        EXPECT_EQ(output.flush(), 0);
-        EXPECT_EQ(simulated_streams.output,
-                  std::string(on_terminal ? "\n" : "") + "Aluno 0 Informe a nota p2:");
-        EXPECT_TRUE(screen.line_open(true));
-        EXPECT_FALSE(screen.echo_left_line_open());
+        simulated_streams.input_is_terminal = true;
+        simulated_streams.echoes = true;
+        simulated_streams.in_pieces = true;
+        // Each key typed once the prompt is on the screen.
+        std::string const typed = std::string(1, PAUSE) + "7\r" + std::string(1, PAUSE) + "8\r";
+        simulated_streams.input = typed;
+        static ConsoleBuffers buffers{};
+        Console console{buffers};
+        console.print("Aluno 0 Informe a nota p1:");
+        ASSERT_TRUE(console.next_entry().entry);
+        console.print("Aluno 0 Informe a nota p2:");
+        ASSERT_TRUE(console.next_entry().entry);
+        EXPECT_EQ(simulated_streams.output, std::string("Aluno 0 Informe a nota p1:") +
+                                                (on_terminal ? "\n" : "") + "Aluno 0 Informe a nota p2:");
+        EXPECT_TRUE(console.screen().line_open(false));
     }
 }
 
@@ -137,15 +157,42 @@ TEST_F(Buffered, StartsOnALineOfItsOwnBehindAnEcho)
 TEST_F(Buffered, TellsTheScreenWhetherItEndedItsLine)
 {
     simulated_streams.output_is_terminal = true;
-    Screen screen;
-    std::array<char, 64> buffer{};
-    buffer.fill('x');
-    Output output{os::Stream::output, buffer, &screen};
+    static ConsoleBuffers buffers{};
+    buffers.output.fill('x');
+    Console console{buffers};
     for (std::string_view const text : {"Aluno 0 Informe a nota p1:", "Aprovados=\n", "a\n\n", ":"}) {
-        output.print(text);
-        EXPECT_EQ(output.flush(), 0);
-        EXPECT_EQ(screen.line_open(true), !text.ends_with('\n')) << text;
+        console.print(text);
+        EXPECT_TRUE(console.finish());
+        EXPECT_EQ(console.screen().line_open(true), !text.ends_with('\n')) << text;
     }
+}
+
+// At a raw terminal that hands over many empty lines in one read, the prompt
+// comes back for each before anything is written: a full buffer is written
+// as any other, the echo's line break in front.
+TEST_F(Buffered, WritesAFullBufferAsAnyOther)
+{
+    simulated_streams.output_is_terminal = true;
+    simulated_streams.input_is_terminal = true;
+    simulated_streams.echoes = true;
+    simulated_streams.in_pieces = true;
+    std::string const typed =
+        std::string(1, PAUSE) + "x" + std::string(1, PAUSE) + std::string(400, '\r') + "7\r";
+    simulated_streams.input = typed;
+    static ConsoleBuffers buffers{};
+    Console console{buffers};
+    std::string_view const prompt = "Aluno 0 Informe a nota p1:";
+    for (Answer answer{}; !answer.entry || answer.entry->kind != EntryKind::grade;) {
+        console.print(prompt);
+        answer = console.next_entry();
+        ASSERT_TRUE(answer.entry);
+    }
+    std::string const& output = simulated_streams.output;
+    ASSERT_GT(output.size(), OUTPUT_BUFFER_SIZE / 2);
+    std::string prompts;
+    while (prompt.size() + 1 + prompts.size() < output.size())
+        prompts += prompt;
+    EXPECT_EQ(output, std::string(prompt) + "\n" + prompts);
 }
 
 } // namespace

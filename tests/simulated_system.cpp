@@ -63,7 +63,7 @@ ReadResult read_input(char* buffer, std::size_t size)
     streams.paused = false;
     while (!streams.input.empty() && is_marker(streams.input.front())) {
         if (streams.input.front() == PAUSE)
-            streams.awaiting_quiet = false;
+            streams.events.push_back({Event::Kind::pause_over, {}});
         streams.input.remove_prefix(1);
     }
     if (streams.input.empty() && streams.read_error != 0)
@@ -71,13 +71,8 @@ ReadResult read_input(char* buffer, std::size_t size)
     bool ended = false;
     std::size_t const count = take(buffer, size, ended);
     streams.bytes_read += count;
-    if (streams.awaiting_quiet && count != 0) {
-        if (streams.line_end_read_since_typo || (streams.canonical && streams.input_is_terminal))
-            ++streams.reads_before_quiet;
-        std::string_view const bytes{buffer, count};
-        streams.line_end_read_since_typo =
-            streams.line_end_read_since_typo || bytes.find_first_of("\r\n") != std::string_view::npos;
-    }
+    if (streams.input_is_terminal)
+        streams.events.push_back({Event::Kind::read, std::string(buffer, count)});
     return {count, 0};
 }
 
@@ -86,10 +81,8 @@ Error write_all(Stream stream, std::string_view text)
     SimulatedStreams& streams = simulated_streams;
     if (stream == Stream::errors) {
         streams.errors.append(text);
-        if (streams.input_is_terminal && text.find("Nota invalida") != std::string_view::npos) {
-            streams.awaiting_quiet = true;
-            streams.line_end_read_since_typo = false;
-        }
+        if (streams.input_is_terminal)
+            streams.events.push_back({Event::Kind::errors_written, std::string(text)});
         return 0;
     }
     if (streams.output_fails && streams.output.size() + text.size() > streams.output_limit) {
@@ -175,7 +168,8 @@ DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t siz
             if (!streams.paused && !streams.input.empty())
                 streams.input.remove_prefix(1);
             streams.paused = true;
-            streams.awaiting_quiet = false;
+            if (streams.input_is_terminal)
+                streams.events.push_back({Event::Kind::quiet, {}});
         }
         return {};
     }
@@ -242,7 +236,7 @@ Failure failure_of(Error error)
 
 char const* error_text(Error error)
 {
-    return std::strerror(error);
+    return std::strerror(static_cast<int>(error));
 }
 
 } // namespace os

@@ -21,6 +21,18 @@
 inline constexpr char PIECE_GAP = '\x1c';
 inline constexpr char PAUSE = '\x1d';
 
+// One thing that happened on the simulated streams.
+struct Event {
+    enum class Kind {
+        read,          // a read took `bytes`
+        pause_over,    // the person waited for the prompt, and typed on
+        quiet,         // a wait for input saw the terminal quiet
+        errors_written // `bytes` were written on standard error
+    };
+    Kind kind;
+    std::string bytes;
+};
+
 struct SimulatedStreams {
     std::string_view input;
     std::size_t largest_read = 0; // 0: as much as is asked for
@@ -67,12 +79,9 @@ struct SimulatedStreams {
     // is back: until the next read, it has not arrived.
     bool paused = false;
 
-    // After a typo at the terminal, until the terminal has been quiet: input
-    // typed then may only be dropped, never read as an answer. A read that
-    // breaks this is counted.
-    bool awaiting_quiet = false;
-    bool line_end_read_since_typo = false;
-    int reads_before_quiet = 0;
+    // What happened at a terminal, in order, for checks that
+    // need to know when what was typed was read.
+    std::vector<Event> events;
 };
 
 // The streams that the os functions work on.

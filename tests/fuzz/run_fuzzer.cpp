@@ -139,10 +139,42 @@ void check_shown_entries(SimulatedStreams const& streams)
     }
 }
 
+// Whether, after a typo at the terminal and before the terminal was quiet,
+// a read took input typed then as an answer: it may only be dropped. A read
+// at a canonical terminal takes a line whole; in raw mode the rest of the
+// typo's line may be read, up to its end.
+bool read_before_quiet(SimulatedStreams const& streams)
+{
+    bool awaiting_quiet = false;
+    bool line_end_read = false;
+    for (Event const& event : streams.events) {
+        switch (event.kind) {
+        case Event::Kind::errors_written:
+            if (event.bytes.find("Nota invalida") != std::string::npos) {
+                awaiting_quiet = true;
+                line_end_read = false;
+            }
+            break;
+        case Event::Kind::pause_over:
+        case Event::Kind::quiet:
+            awaiting_quiet = false;
+            break;
+        case Event::Kind::read:
+            if (!awaiting_quiet || event.bytes.empty())
+                break;
+            if (line_end_read || streams.canonical)
+                return true;
+            line_end_read = event.bytes.find_first_of("\r\n") != std::string::npos;
+            break;
+        }
+    }
+    return false;
+}
+
 void check_run(int status, SimulatedStreams const& streams)
 {
     check_shown_entries(streams);
-    if (streams.reads_before_quiet != 0)
+    if (read_before_quiet(streams))
         fault("input typed before the grade was asked for again was read as an answer", streams);
     bool const terminal = streams.input_is_terminal;
     // At a terminal, typos are shown and the run goes on.

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "number_text.hpp"
-#include "screen.hpp"
 #include "system.hpp"
 
 #include <array>
@@ -18,17 +17,17 @@
 // What standard output collects between two waits for input: far more than
 // a whole class writes.
 inline constexpr std::size_t OUTPUT_BUFFER_SIZE = 4096;
+// The longest print on standard output, the report's line, holds two
+// numbers and 26 characters; a print never needs more than the buffer holds,
+// its first byte kept for a line break.
+static_assert(OUTPUT_BUFFER_SIZE - 1 >= 2 * NUMBER_TEXT_CAPACITY + 26);
 
 class Output {
   public:
     // Collects what is printed in buffer, whose first byte is kept for the
-    // line break that a terminal may need before it, and which holds more
-    // than any one print may need; what is written is also told to screen,
-    // when there is one.
-    Output(os::Stream stream, std::span<char> buffer, Screen* screen = nullptr)
-        : stream_(stream), screen_(screen), buffer_(buffer)
-    {
-    }
+    // line break that may have to come before it, and which holds more than
+    // any one print may need.
+    Output(os::Stream stream, std::span<char> buffer) : stream_(stream), buffer_(buffer) {}
     Output(Output const&) = delete;
     Output& operator=(Output const&) = delete;
     Output(Output&&) = delete;
@@ -48,12 +47,23 @@ class Output {
         used_ = static_cast<std::size_t>(end - text());
     }
 
-    // Writes what is buffered: 0, or the failure. After a failure nothing
-    // more is written: whatever is printed is dropped, and every later flush
-    // returns the same failure.
-    [[nodiscard]] os::Error flush();
+    // Whether parts fit in what the buffer has left, each at its longest.
+    template <typename... Parts>
+    [[nodiscard]] bool fits(Parts const&... parts) const
+    {
+        return (longest(parts) + ...) <= buffer_.size() - 1 - used_;
+    }
+
+    // Writes what is buffered, after a line break when line_break_first, in
+    // one write: 0, or the failure. After a failure nothing more is written:
+    // whatever is printed is dropped, and every later flush returns the same
+    // failure.
+    [[nodiscard]] os::Error flush(bool line_break_first = false);
 
     [[nodiscard]] bool has_pending() const { return used_ != 0; }
+
+    // What is buffered.
+    [[nodiscard]] std::string_view pending() const { return {text(), used_}; }
 
   private:
     [[nodiscard]] char* text() const { return buffer_.data() + 1; }
@@ -61,11 +71,9 @@ class Output {
     [[nodiscard]] char* room_for(std::size_t size)
     {
         if (size > buffer_.size() - 1 - used_)
-            make_room();
+            static_cast<void>(flush()); // a failure stays, and is told by the next flush
         return text() + used_;
     }
-
-    void make_room();
 
     // The most that each kind of part can take.
     template <std::size_t Size>
@@ -99,7 +107,6 @@ class Output {
     static char* write_at(char* out, float number) { return write_fixed(number, out); }
 
     os::Stream stream_;
-    Screen* screen_;
     std::span<char> buffer_; // only the used_ bytes after the first are ever looked at
     os::Error error_ = 0;
     std::size_t used_ = 0;

@@ -1,0 +1,366 @@
+// SPDX-License-Identifier: MIT
+// The input on simulated streams, through the console that reads it: white
+// space and line ends, entries across reads, byte-order marks, failures,
+// and the lines of a file read from its middle on.
+
+#include "console_fixture.hpp"
+#include "white_space.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Lines end at a carriage return, and at a line feed that does not follow one.
+std::int64_t line_ends_in(std::string_view text)
+{
+    std::int64_t count = 0;
+    for (std::size_t index = 0; index < text.size(); ++index)
+        count +=
+            text[index] == '\r' || (text[index] == '\n' && (index == 0 || text[index - 1] != '\r')) ? 1 : 0;
+    return count;
+}
+
+TEST(SkipSpace, StopsAtTheFirstByteThatIsNotWhiteSpaceAndCountsLineEnds)
+{
+    for (std::string const spaces : {" \t\n\v\f\r", " \t\n\v\f"}) {
+        for (int byte = 0; byte < 256; ++byte) {
+            bool const is_space =
+                std::string(" \t\n\v\f\r").find(static_cast<char>(byte)) != std::string::npos;
+            // Short runs, and runs long enough for the block-wide path.
+            for (std::size_t position : {0U, 1U, 7U, 8U, 13U, 31U, 63U, 64U, 65U, 127U, 128U, 200U}) {
+                std::string text;
+                for (std::size_t index = 0; index < position; ++index)
+                    text += spaces[(index * 5 + index / 7) % spaces.size()];
+                text += static_cast<char>(byte);
+                text += "  7";
+                LineCounter lines;
+                std::size_t const length = is_space ? text.size() - 1 : position;
+                EXPECT_EQ(skip_space(text, lines), length) << "byte " << byte << " at " << position;
+                EXPECT_EQ(lines.line_ends, line_ends_in(std::string_view(text).substr(0, length)))
+                    << "byte " << byte << " at " << position;
+            }
+        }
+    }
+}
+
+// Whatever byte stands anywhere in a 64-byte block of white space, of any
+// kind, the block is not taken for white space: every lane of both halves
+// is looked at.
+TEST(SkipSpace, LooksAtEveryByteOfABlock)
+{
+    for (char const filler : {' ', '\t', '\n'}) {
+        for (int byte : {0x00, 0x08, 0x0E, 0x1F, 0x21, 0x37, 0x7F, 0x80, 0xA0, 0xF7, 0xFA, 0xFB, 0xFF}) {
+            for (std::size_t position = 0; position < 130; ++position) {
+                std::string text(position, filler);
+                text += static_cast<char>(byte);
+                text += std::string(70, filler);
+                LineCounter lines;
+                EXPECT_EQ(skip_space(text, lines), position)
+                    << "byte " << byte << " at " << position << " among " << int{filler};
+            }
+        }
+    }
+}
+
+// A carriage return that ends one block, and the line feed that begins the
+// next one, white space throughout: one line end.
+TEST(SkipSpace, CountsACrLfAcrossTwoBlocksOnce)
+{
+    std::string const text = std::string(71, ' ') + "\r\n" + std::string(63, ' ') + "x";
+    LineCounter lines;
+    EXPECT_EQ(skip_space(text, lines), text.size() - 1);
+    EXPECT_EQ(lines.line_ends, 1);
+}
+
+// A carriage return, a whole block of spaces, then a line feed that begins
+// the next block: two line ends.
+TEST(SkipSpace, ForgetsACarriageReturnAfterABlockOfSpaces)
+{
+    std::string const text =
+        std::string(71, ' ') + "\r" + std::string(64, ' ') + "\n" + std::string(63, ' ') + "x";
+    LineCounter lines;
+    EXPECT_EQ(skip_space(text, lines), text.size() - 1);
+    EXPECT_EQ(lines.line_ends, 2);
+}
+
+// A line feed after a carriage return ends no line of its own, even when
+// the two are looked at apart, and even at the start of a 64-byte block.
+TEST(SkipSpace, CountsACrLfSplitAcrossCallsOnce)
+{
+    for (std::size_t spaces : {0U, 63U, 64U, 200U}) {
+        std::string const first = std::string(spaces, ' ') + "\r";
+        for (std::string const& second : {"\n" + std::string(100, ' '), "\n\n" + std::string(100, ' ')}) {
+            LineCounter lines;
+            static_cast<void>(skip_space(first, lines));
+            static_cast<void>(skip_space(second, lines));
+            EXPECT_EQ(lines.line_ends, line_ends_in(first + second)) << spaces << " spaces";
+        }
+    }
+}
+
+TEST_F(Reader, ReadsAnEntryAcrossARefill)
+{
+    std::string const input = std::string(INPUT_BUFFER_SIZE - 2, ' ') + "12.5\n";
+    simulated_streams.input = input;
+    EXPECT_EQ(entries(2), (std::vector{grade("12.5"), END_OF_INPUT}));
+}
+
+TEST_F(Reader, EndOfInputEndsAnEntry)
+{
+    std::string const input = std::string(INPUT_BUFFER_SIZE - 1, '\n') + "x";
+    simulated_streams.input = input;
+    Flat const entry = next();
+    EXPECT_EQ(entry.kind, Got::invalid);
+    EXPECT_EQ(entry.text, "x");
+    EXPECT_EQ(entry.line, static_cast<std::int64_t>(INPUT_BUFFER_SIZE));
+    EXPECT_EQ(next().kind, Got::end_of_input);
+}
+
+// At a terminal in raw mode an entry too long to be a grade keeps its first
+// bytes, and is one entry.
+TEST_F(Reader, KeepsOnlyTheStartOfAnOverlongEntry)
+{
+    at_terminal(false);
+    std::string const input = "7 " + std::string(3 * INPUT_BUFFER_SIZE, '1') + " 8";
+    simulated_streams.input = input;
+    EXPECT_EQ(entries(4), (std::vector{grade("7"), invalid(std::string(MAX_ENTRY_LENGTH + 1, '1')),
+                                       grade("8"), END_OF_INPUT}));
+}
+
+// From a file or a pipe an entry may never end (/dev/zero): as soon as it is
+// too long to be a grade it is the last entry, its first bytes its text, and
+// nothing more is read, however the reads split it.
+TEST_F(Reader, ReadsNothingPastAnOverlongEntryFromAPipe)
+{
+    std::string const past_a_read = "7 " + std::string(2 * INPUT_BUFFER_SIZE, '1') + " 8";
+    std::string const past_the_limit = "7 " + std::string(2 * MAX_ENTRY_LENGTH, '1') + " 8";
+    std::string const in_one_read = "7 " + std::string(MAX_ENTRY_LENGTH + 1, '1') + " 8";
+    struct {
+        std::string_view input;
+        std::size_t largest_read;
+        std::size_t read; // bytes read in all
+    } const cases[] = {
+        {past_a_read, 0, INPUT_BUFFER_SIZE},
+        {past_a_read, 1000, 5000}, // the fifth read takes the entry past the limit
+        {past_the_limit, 1, 2 + MAX_ENTRY_LENGTH + 1},
+        {in_one_read, 0, in_one_read.size()},
+    };
+    for (auto const& [input, largest_read, read] : cases) {
+        reset();
+        simulated_streams.input = input;
+        simulated_streams.largest_read = largest_read;
+        std::vector<Read> const entries_read = entries(3);
+        std::string summary; // the entries, each cut short: one runs to 4097 bytes
+        for (Read const& entry : entries_read)
+            summary += testing::PrintToString(Read{entry.kind, entry.text.substr(0, 8)}) + " (" +
+                       std::to_string(entry.text.size()) + " bytes) ";
+        EXPECT_TRUE(entries_read ==
+                    (std::vector{grade("7"), invalid(std::string(MAX_ENTRY_LENGTH + 1, '1')), END_OF_INPUT}))
+            << summary << "in reads of " << largest_read;
+        EXPECT_EQ(simulated_streams.bytes_read, read) << "in reads of " << largest_read;
+    }
+}
+
+// A pipe may hand anything over in pieces, a byte-order mark too.
+TEST_F(Reader, SkipsAByteOrderMarkThatArrivesInPieces)
+{
+    simulated_streams.input = "\xef\xbb\xbf"
+                              "7\n";
+    simulated_streams.largest_read = 1;
+    EXPECT_EQ(entries(2), (std::vector{grade("7"), END_OF_INPUT}));
+}
+
+TEST_F(Reader, TellsUtf16InputThatArrivesInPieces)
+{
+    for (std::string_view const input : {std::string_view("\xff\xfe"
+                                                          "7\0",
+                                                          4),
+                                         std::string_view("\xfe\xff\0"
+                                                          "7",
+                                                          4)}) {
+        reset();
+        simulated_streams.input = input;
+        simulated_streams.largest_read = 1;
+        EXPECT_EQ(next().kind, Got::utf16_input);
+    }
+}
+
+TEST_F(Reader, ReportsAReadFailure)
+{
+    simulated_streams.read_error = EBADF;
+    Flat const entry = next();
+    EXPECT_EQ(entry.kind, Got::read_failed);
+    EXPECT_EQ(entry.error, EBADF);
+}
+
+// Input that fails in the middle of an entry has not ended: the failure is
+// told, not a grade made of what came before it.
+TEST_F(Reader, ReportsAReadFailureInTheMiddleOfAnEntry)
+{
+    simulated_streams.input = "7 8";
+    simulated_streams.read_error = EIO;
+    EXPECT_EQ(next().kind, Got::grade);
+    Flat const entry = next();
+    EXPECT_EQ(entry.kind, Got::read_failed);
+    EXPECT_EQ(entry.error, EIO);
+}
+
+// An entry of more than 4096 bytes is refused, even when its first 4096 end
+// exactly where a read does; from a pipe nothing after it is read.
+TEST_F(Reader, RefusesAnEntryOneByteTooLongAcrossAReadsEnd)
+{
+    std::string const input =
+        std::string(INPUT_BUFFER_SIZE - MAX_ENTRY_LENGTH, ' ') + std::string(MAX_ENTRY_LENGTH, '1') + "1 7";
+    simulated_streams.input = input;
+    EXPECT_EQ(entries(3),
+              (std::vector{invalid(std::string(MAX_ENTRY_LENGTH + 1, '1')), END_OF_INPUT, END_OF_INPUT}));
+    std::string const longest = std::string(INPUT_BUFFER_SIZE - MAX_ENTRY_LENGTH, ' ') + "7." +
+                                std::string(MAX_ENTRY_LENGTH - 2, '5') + " 8";
+    reset();
+    simulated_streams.input = longest;
+    EXPECT_EQ(entries(2), (std::vector{grade("7.55556"), grade("8")}));
+}
+
+// White space is skipped in what the last read brought, never in what is
+// left of an earlier, longer one.
+TEST_F(Reader, SkipsWhiteSpaceOnlyInWhatWasRead)
+{
+    std::string const input = "7" + std::string(200, '\n') + "8" + std::string(70, ' ') + "x\n";
+    simulated_streams.input = input;
+    simulated_streams.read_sizes = {201, 71, 10};
+    EXPECT_EQ(entries(2), (std::vector{grade("7"), grade("8")}));
+    Flat const entry = next();
+    EXPECT_EQ(entry.kind, Got::invalid);
+    EXPECT_EQ(entry.line, 201);
+
+    reset();
+    std::string const short_reads = "1\n\n\n\n2 x";
+    simulated_streams.input = short_reads;
+    simulated_streams.read_sizes = {5, 2};
+    EXPECT_EQ(entries(2), (std::vector{grade("1"), grade("2")}));
+    EXPECT_EQ(next().line, 5);
+}
+
+// Each read asks for the room left after what is buffered, and none is made
+// after the input's end: at a terminal it would wait for more typing.
+TEST_F(Reader, ReadsOnlyIntoTheRoomLeftAndNotPastTheEnd)
+{
+    std::string const input = "\xEF\xBB\xBF" + std::string(INPUT_BUFFER_SIZE, ' ') + "7 8";
+    simulated_streams.input = input;
+    simulated_streams.read_sizes = {1};
+    EXPECT_EQ(entries(3), (std::vector{grade("7"), grade("8"), END_OF_INPUT}));
+    EXPECT_EQ(simulated_streams.asked, (std::vector<std::size_t>{INPUT_BUFFER_SIZE, INPUT_BUFFER_SIZE - 1,
+                                                                 INPUT_BUFFER_SIZE, INPUT_BUFFER_SIZE}));
+}
+
+// A file read from its start counts its lines as they come; where what came
+// before the run cannot be read again, from where the run began.
+TEST_F(Reader, GivesTheLineOfAnInvalidEntryInAFileReadFromItsStart)
+{
+    simulated_streams.input_is_file = true;
+    simulated_streams.input = "7\nx";
+    EXPECT_EQ(entries(1), (std::vector{grade("7")}));
+    EXPECT_EQ(next().line, 2);
+}
+
+TEST_F(Reader, CountsLinesFromWhereItBeganWhenTheFileCannotBeReadAgain)
+{
+    simulated_streams.input_is_file = true;
+    simulated_streams.file_before_input = "7\n8\n";
+    simulated_streams.read_at_error = EIO;
+    simulated_streams.input = "\nx";
+    EXPECT_EQ(next().line, 2);
+}
+
+// Lines end at LF, CR LF and CR alone; in a file that another run began to
+// read, they count from the start of the file.
+TEST_F(Reader, GivesTheLineOfAnInvalidEntryFromTheStartOfTheFile)
+{
+    simulated_streams.input_is_file = true;
+    simulated_streams.file_before_input = "7\n8\r\n5\r";
+    simulated_streams.input = "6\n\r\n\rx";
+    EXPECT_EQ(entries(1), (std::vector{grade("6")}));
+    Flat const entry = next();
+    EXPECT_EQ(entry.kind, Got::invalid);
+    EXPECT_EQ(entry.line, 3 + 4);
+}
+
+// What came before is read again in pieces: every byte of it is counted,
+// once, and nothing after it.
+TEST_F(Reader, CountsTheLinesOfALongStartOfTheFile)
+{
+    simulated_streams.input_is_file = true;
+    std::string const before = "\n" + std::string(4094, ' ') + "\r\n" + std::string(5000, '\n') + "7";
+    simulated_streams.file_before_input = before;
+    simulated_streams.input = "\nx\n\n";
+    Flat const entry = next();
+    EXPECT_EQ(entry.kind, Got::invalid);
+    EXPECT_EQ(entry.line, 1 + 1 + 5000 + 2);
+}
+
+// A run may begin anywhere in a file that another run began to read,
+// between the CR and the LF of one line end too: each entry's line is the one
+// it stands on, counted from the start of the file.
+TEST_F(Reader, GivesTheLineOfAnEntryWhereverTheRunBegan)
+{
+    std::string const file = "a\r\nb\rc\n\nd\r\re\r\n\r\nfg\n\rh\r\n";
+    for (std::size_t const largest_read : {0U, 1U}) {
+        for (std::size_t start = 0; start <= file.size(); ++start) {
+            reset();
+            simulated_streams.input_is_file = true;
+            simulated_streams.file_before_input = std::string_view(file).substr(0, start);
+            simulated_streams.input = std::string_view(file).substr(start);
+            simulated_streams.largest_read = largest_read;
+            for (std::size_t entry = file.find_first_not_of("\r\n", start);;
+                 entry = file.find_first_not_of("\r\n", file.find_first_of("\r\n", entry))) {
+                Flat const read = next();
+                if (entry == std::string::npos) {
+                    EXPECT_EQ(read.kind, Got::end_of_input) << "run begun at byte " << start;
+                    break;
+                }
+                ASSERT_EQ(read.kind, Got::invalid) << "run begun at byte " << start;
+                EXPECT_EQ(read.line, 1 + line_ends_in(std::string_view(file).substr(0, entry)))
+                    << "run begun at byte " << start << ", entry at byte " << entry << ", reads of "
+                    << largest_read;
+            }
+        }
+    }
+}
+
+// The lines before the run are counted once, at the first invalid entry:
+// when another holder of the same open file moves its offset later, the
+// lines of later entries do not move with it.
+TEST_F(Reader, CountsTheLinesBeforeTheRunOnce)
+{
+    simulated_streams.input_is_file = true;
+    simulated_streams.file_before_input = "7\n8\n";
+    simulated_streams.input = "x\ny\n";
+    EXPECT_EQ(next().line, 3);
+    std::string const moved(40, '\n');
+    simulated_streams.file_before_input = moved;
+    EXPECT_EQ(next().line, 4);
+}
+
+// A byte-order mark that a canonical terminal hands over in two reads, cut
+// by Ctrl-D, is put together after what the first read brought: the grade
+// after it is read, and the next prompt needs no line break of its own.
+TEST_F(Reader, PutsAByteOrderMarkCutByCtrlDTogether)
+{
+    at_terminal(true);
+    simulated_streams.output_is_terminal = true;
+    std::string const typed = PAUSED + "\xEF\x04" + PAUSED +
+                              "\xBB\xBF"
+                              "7\n" +
+                              PAUSED + "8\n";
+    simulated_streams.input = typed;
+    console().print("Aluno 0 Informe a nota p1:");
+    EXPECT_EQ(entries(1), (std::vector{grade("7")}));
+    console().print("Aluno 0 Informe a nota p2:");
+    EXPECT_EQ(entries(1), (std::vector{grade("8")}));
+    EXPECT_EQ(simulated_streams.output, "Aluno 0 Informe a nota p1:Aluno 0 Informe a nota p2:");
+}
+
+} // namespace
