@@ -217,7 +217,7 @@ void take_modes(termios const& modes)
 
 sigset_t wait_signals()
 {
-    sigset_t signals;
+    sigset_t signals{};
     sigemptyset(&signals);
     for (int const signal : WAIT_SIGNALS)
         sigaddset(&signals, signal);
@@ -256,7 +256,7 @@ extern "C" void stop_with_own_modes(int /*signal*/)
     take_modes(own_modes);
     handle(SIGTSTP, SIG_DFL);
     static_cast<void>(::raise(SIGTSTP));
-    sigset_t stop;
+    sigset_t stop{};
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     // The run stops here, and goes on from here.
@@ -296,22 +296,20 @@ KeyByKey::KeyByKey()
     sigset_t const signals = wait_signals();
     sigset_t before;
     static_cast<void>(::sigprocmask(SIG_BLOCK, &signals, &before));
-    for (std::size_t index = 0; index < WAIT_SIGNALS.size(); ++index) {
-        int const signal = WAIT_SIGNALS[index];
-        static_cast<void>(::sigaction(signal, nullptr, &actions_before_wait[index]));
-        // A signal that the run was started to ignore stays ignored.
-        if (actions_before_wait[index].sa_handler == SIG_IGN)
-            continue;
-        handle(signal, signal == SIGTSTP   ? stop_with_own_modes
-                       : signal == SIGCONT ? take_wait_modes_again
-                                           : end_with_own_modes);
-    }
     taken_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &wait_modes) == 0;
-    if (taken_)
+    if (taken_) {
         modes_ = {true, false, (own_modes.c_lflag & ECHO) != 0, (own_modes.c_lflag & ECHONL) != 0, false};
-    else
-        for (std::size_t index = 0; index < WAIT_SIGNALS.size(); ++index)
-            static_cast<void>(::sigaction(WAIT_SIGNALS[index], &actions_before_wait[index], nullptr));
+        for (std::size_t index = 0; index < WAIT_SIGNALS.size(); ++index) {
+            int const signal = WAIT_SIGNALS[index];
+            static_cast<void>(::sigaction(signal, nullptr, &actions_before_wait[index]));
+            // A signal that the run was started to ignore stays ignored.
+            if (actions_before_wait[index].sa_handler == SIG_IGN)
+                continue;
+            handle(signal, signal == SIGTSTP   ? stop_with_own_modes
+                           : signal == SIGCONT ? take_wait_modes_again
+                                               : end_with_own_modes);
+        }
+    }
     static_cast<void>(::sigprocmask(SIG_SETMASK, &before, nullptr));
 }
 

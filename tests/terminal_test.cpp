@@ -963,20 +963,40 @@ TEST_F(WaitAfterATypo, LeavesAnIgnoredSignalIgnored)
     EXPECT_TRUE(has_its_own_modes());
 }
 
-// Keys typed in the wait at a terminal that echoes nothing: nothing stands
-// between the message and the note.
-TEST_F(WaitAfterATypo, KnowsThatNothingWasEchoed)
+// Keys typed in the wait, and what their echo leaves between the message
+// and the note: nothing at a terminal that echoes nothing, and a control key
+// echoed as it is, without ^X, moves nothing either.
+struct EchoCase {
+    std::string name;
+    std::optional<termios> settings;
+    std::string keys;
+    std::string echo;
+};
+
+void PrintTo(EchoCase const& test_case, std::ostream* out)
 {
-    start(at_terminal(WITHOUT_ECHO));
+    *out << test_case.name;
+}
+
+class EchoInTheWait : public WaitAfterATypo, public testing::WithParamInterface<EchoCase> {};
+
+TEST_P(EchoInTheWait, PutsNothingBetweenTheMessageAndTheNote)
+{
+    start(at_terminal(GetParam().settings));
     expect_screen(prompt(0, 1));
     type("x\n");
-    expect_screen("\n" + TYPO);
+    expect_screen((GetParam().settings ? "\n" : "x\n") + TYPO);
     ASSERT_TRUE(modes_become(true));
-    type("75");
-    expect_screen_bytes(on_screen(DROPPED + prompt(0, 1)));
+    type(GetParam().keys);
+    expect_screen_bytes(GetParam().echo + on_screen(DROPPED + prompt(0, 1)));
     type("\x04");
     EXPECT_EQ(exit_status(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, EchoInTheWait,
+                         testing::Values(EchoCase{"not_echoed", WITHOUT_ECHO, "75", ""},
+                                         EchoCase{"a_control_key", std::nullopt, "\x01", "\x01"}),
+                         [](auto const& info) { return info.param.name; });
 
 // A terminal out of line mode hands over every key already: the wait leaves
 // its modes as they are, ^X echoes and all.
