@@ -10,6 +10,12 @@ namespace {
 
 using character_table::RANGES;
 
+static_assert(character_table::VISIBLE == static_cast<std::uint32_t>(CharacterClass::visible) &&
+                  character_table::COMBINING_MARK ==
+                      static_cast<std::uint32_t>(CharacterClass::combining_mark) &&
+                  character_table::HIDDEN == static_cast<std::uint32_t>(CharacterClass::hidden),
+              "the table numbers the classes as CharacterClass does");
+
 static_assert(RANGES.front() >> 2U == 0, "the first range starts at U+0000");
 static_assert(std::is_sorted(RANGES.begin(), RANGES.end()), "the ranges are in order");
 static_assert(std::adjacent_find(RANGES.begin(), RANGES.end(),

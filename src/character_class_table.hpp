@@ -4,8 +4,6 @@
 // again rather than edit this file.
 #pragma once
 
-#include "character_class.hpp"
-
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -14,24 +12,29 @@ inline constexpr std::string_view UNICODE_VERSION = "15.0.0";
 
 namespace character_table {
 
+// The classes, numbered as CharacterClass numbers them.
+inline constexpr std::uint32_t VISIBLE = 0;
+inline constexpr std::uint32_t COMBINING_MARK = 1;
+inline constexpr std::uint32_t HIDDEN = 2;
+
 // Each range of code points of one class, as its first code point times four
 // plus its class; a range runs up to the next one's first code point, the
 // last one to U+10FFFF.
-constexpr std::uint32_t range(char32_t first, CharacterClass kind)
+constexpr std::uint32_t range(char32_t first, std::uint32_t kind)
 {
-    return std::uint32_t{first} << 2U | static_cast<std::uint32_t>(kind);
+    return std::uint32_t{first} << 2U | kind;
 }
 constexpr std::uint32_t visible(char32_t first)
 {
-    return range(first, CharacterClass::visible);
+    return range(first, VISIBLE);
 }
 constexpr std::uint32_t mark(char32_t first)
 {
-    return range(first, CharacterClass::combining_mark);
+    return range(first, COMBINING_MARK);
 }
 constexpr std::uint32_t hidden(char32_t first)
 {
-    return range(first, CharacterClass::hidden);
+    return range(first, HIDDEN);
 }
 
 // clang-format off
