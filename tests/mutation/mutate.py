@@ -1418,15 +1418,9 @@ class Worker:
         """A survivor of the release build, tried on the sanitize build."""
         if self.sanitized_names is None:
             self.prepare_sanitized()
-        self.place(mutant.path, mutant.apply(text).encode("utf-8", "surrogateescape"))
-        build = self.run.start(
-            ["cmake", "--build", str(self.sanitized_dir), "-j", str(self.build_jobs)],
-            cwd=self.sanitized_dir,
-        )
-        output = self.run.finish(build, 1800)
-        if output is None or build.returncode != 0:
-            error = next((line for line in (output or "").splitlines() if "error" in line), "")
-            return Outcome("compiler", detail=error.strip(), seconds=time.monotonic() - began)
+        failed = self.build_mutant(mutant, text, self.sanitized_dir, began)
+        if failed is not None:
+            return failed
         timeout = self.sanitized_timeout
         tests = self.run.start(
             self.ctest_command(timeout, build_dir=self.sanitized_dir),
@@ -1561,17 +1555,23 @@ class Worker:
         cost_file.parent.mkdir(parents=True, exist_ok=True)
         cost_file.write_text("\n".join(lines) + "\n")
 
-    def try_mutant(self, mutant, text):
-        began = time.monotonic()
+    def build_mutant(self, mutant, text, build_dir, began):
+        """Puts the mutant in place and builds it; the compiler's outcome if it fails."""
         self.place(mutant.path, mutant.apply(text).encode("utf-8", "surrogateescape"))
         build = self.run.start(
-            ["cmake", "--build", str(self.build_dir), "-j", str(self.build_jobs)],
-            cwd=self.build_dir,
+            ["cmake", "--build", str(build_dir), "-j", str(self.build_jobs)], cwd=build_dir
         )
         output = self.run.finish(build, 1800)
         if output is None or build.returncode != 0:
             error = next((line for line in (output or "").splitlines() if "error" in line), "")
             return Outcome("compiler", detail=error.strip(), seconds=time.monotonic() - began)
+        return None
+
+    def try_mutant(self, mutant, text):
+        began = time.monotonic()
+        failed = self.build_mutant(mutant, text, self.build_dir, began)
+        if failed is not None:
+            return failed
         built = time.monotonic() - began
         self.order_tests(mutant.path)
         timeout = self.run.args.timeout
