@@ -1395,21 +1395,7 @@ class Worker:
             cwd=self.sanitized_dir,
         )
         names = [test["name"] for test in json.loads(listing)["tests"]]
-        tests = self.run.start(
-            self.ctest_command(300, stop=False, build_dir=self.sanitized_dir),
-            cwd=self.sanitized_dir,
-            env=self.test_environment(),
-        )
-        output = self.run.finish(tests, 1800)
-        end_marked_processes(self.token)
-        if output is None or tests.returncode != 0:
-            failed = [
-                f"{name} ({status})" for name, status in failures(parse_ctest(output or "", names))
-            ]
-            raise RuntimeError(
-                f"worker {self.index}: the sanitize build's tests fail without any mutant: "
-                + (", ".join(failed) or (output or "ctest hung")[-4000:])
-            )
+        output = self.run_unmutated(self.sanitized_dir, names, 300, "the sanitize build's tests")
         slowest = max((seconds for _, _, seconds in parse_ctest(output, names)), default=1.0)
         self.sanitized_timeout = max(10, math.ceil(4 * slowest))
         self.sanitized_names = names
@@ -1449,25 +1435,31 @@ class Worker:
             "timeout", killer=f"{failed[0][0]} (sanitize)", seconds=seconds, build_seconds=built
         )
 
-    def check_unmutated(self):
-        """Runs the suite on the copy as it is, which must pass; the tests'
-        durations order them later."""
+    def run_unmutated(self, build_dir, names, timeout, what):
+        """Runs a build's suite with no mutant in place, which must pass; its output."""
         tests = self.run.start(
-            self.ctest_command(self.run.args.timeout or 300, stop=False),
-            cwd=self.build_dir,
+            self.ctest_command(timeout, stop=False, build_dir=build_dir),
+            cwd=build_dir,
             env=self.test_environment(),
         )
         output = self.run.finish(tests, 1800)
         end_marked_processes(self.token)
         if output is None or tests.returncode != 0:
             failed = [
-                f"{name} ({status})"
-                for name, status in failures(parse_ctest(output or "", self.test_names))
+                f"{name} ({status})" for name, status in failures(parse_ctest(output or "", names))
             ]
             raise RuntimeError(
-                f"worker {self.index}: the tests fail without any mutant: "
+                f"worker {self.index}: {what} fail without any mutant: "
                 + (", ".join(failed) or (output or "ctest hung")[-4000:])
             )
+        return output
+
+    def check_unmutated(self):
+        """Runs the suite on the copy as it is, which must pass; the tests'
+        durations order them later."""
+        output = self.run_unmutated(
+            self.build_dir, self.test_names, self.run.args.timeout or 300, "the tests"
+        )
         for name, status, seconds in parse_ctest(output, self.test_names):
             with self.run.lock:
                 self.run.durations.setdefault(name, seconds)
