@@ -771,7 +771,8 @@ TEST_F(SeekableInput, CountsTheLinesBeforeTheRunOnce)
     ASSERT_GE(::lseek(file_.get(), 100, SEEK_CUR), 0);
     Pump().collect(program.output, output).collect(program.errors, errors).run();
     errors.erase(0, errors.find_first_not_of('.'));
-    EXPECT_EQ(errors, invalid_in_file(4, 0, 2, "x") + invalid_in_file(6, 1, 2, "y") + end_of_input(2, 1));
+    EXPECT_EQ(with_unix_line_ends(errors),
+              invalid_in_file(4, 0, 2, "x") + invalid_in_file(6, 1, 2, "y") + end_of_input(2, 1));
     EXPECT_EQ(program.wait().exit_status, 1);
 }
 
