@@ -5,6 +5,7 @@
 // The peak is the program's own, as peak_runner reports it.
 
 #include "example_class.hpp"
+#include "message_texts.hpp"
 #include "program_runner.hpp"
 
 #include <gtest/gtest.h>
@@ -88,8 +89,7 @@ TEST(BoundedMemory, HugeEntry)
     request.more_input = repeated('1', HUGE_INPUT, "\n" + example_input(" ", "\n"));
     ProgramRun const run = run_grades(request);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.errors, "Nota invalida na linha 1 para o aluno 0 (p1): \"" + std::string(40, '1') +
-                              "...\". Use um numero, como 7 ou 7.5.\n");
+    EXPECT_EQ(run.errors, invalid_in_file(1, 0, 1, std::string(40, '1') + "..."));
     expect_bounded(run.peak_resident_kib);
 }
 
@@ -112,8 +112,7 @@ TEST(BoundedMemory, EndlessEntryInAFile)
     std::string nuls;
     for (int character = 0; character < 40; ++character)
         nuls += "\\x00";
-    EXPECT_EQ(run.errors, "Nota invalida na linha 1 para o aluno 0 (p1): \"" + nuls +
-                              "...\". Use um numero, como 7 ou 7.5.\n");
+    EXPECT_EQ(run.errors, invalid_in_file(1, 0, 1, nuls + "..."));
     EXPECT_EQ(run.exit_status, 1);
 }
 
@@ -150,8 +149,7 @@ TEST(BoundedMemory, EndlessEntryInAPipe)
     Ending const ending = program.wait();
     EXPECT_LT(written, WRITER_LIMIT) << "grades read on until the writer stopped";
     EXPECT_EQ(output, student_output(0, "7.500000") + prompt(1, 1) + prompt(1, 2));
-    EXPECT_EQ(errors, "Nota invalida na linha 2 para o aluno 1 (p2): \"" + std::string(40, '5') +
-                          "...\". Use um numero, como 7 ou 7.5.\n");
+    EXPECT_EQ(errors, invalid_in_file(2, 1, 2, std::string(40, '5') + "..."));
     EXPECT_EQ(ending.exit_status, 1);
     expect_bounded(program.peak_resident_kib());
 }
@@ -165,9 +163,7 @@ TEST(BoundedMemory, HugeLineDroppedAtATerminal)
     launch.measure_peak = true;
     Program program(launch);
     std::string const asked_again =
-        "Nota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou "
-        "7.5.\r\nO que foi digitado depois foi descartado: continue a partir desta "
-        "nota.\r\nAluno 0 Informe a nota p1:";
+        on_screen(invalid_at_terminal(0, 1, "x") + dropped_input()) + prompt(0, 1);
     std::string screen;
     Pump line;
     line.feed(program.terminal, "x ", repeated('y', HUGE_LINE, "\r"), true).collect(program.terminal, screen);

@@ -70,9 +70,9 @@ TEST(ParseGrade, LooksAtNothingPastTheEnd)
 TEST(ParseGrade, RejectsEverythingElse)
 {
     for (std::string const text :
-         {"",     "7,5", "x",     ",",   "7x",    "-",   ".",  "1e",  "inf",   "nan",
-          "0x10", "1e+", "e5",    "+-1", "1.2.3", " 7",  "7 ", "--1", "1e5.5", "Infinity",
-          "1ee5", ".e1", "1_000", "٣",   "0x1p3", "NAN", "+",  "-.",  "1e-",   "\x00"}) {
+         {"",      "7,5", "x",     ",",     "7x", "-",  ".",   "1e",    "inf",      "nan",  "0x10",
+          "1e+",   "e5",  "+-1",   "1.2.3", " 7", "7 ", "--1", "1e5.5", "Infinity", "1ee5", ".e1",
+          "1_000", "٣",   "0x1p3", "NAN",   "+",  "-.", "1e-", "\x00",  "1..2"}) {
         EXPECT_FALSE(parse_grade(text).has_value()) << '"' << text << '"';
     }
 }

@@ -90,25 +90,6 @@ std::vector<std::string> command_line(Launch const& launch)
     return command;
 }
 
-// Where the program writes CR LF line ends (GRADES_LINE_ENDING=crlf, for
-// Windows), each is read back as \n; a line feed without its carriage
-// return is left marked, so that the comparison shows it.
-std::string with_unix_line_ends(std::string const& text)
-{
-    char const* ending = std::getenv("GRADES_LINE_ENDING");
-    if (ending == nullptr || std::string(ending) != "crlf")
-        return text;
-    std::string converted;
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        if (text[index] == '\r' && index + 1 < text.size() && text[index + 1] == '\n')
-            continue;
-        if (text[index] == '\n' && (index == 0 || text[index - 1] != '\r'))
-            converted += "<LF without CR>";
-        converted += text[index];
-    }
-    return converted;
-}
-
 // A build with coverage counters writes them as the program exits; where a
 // test keeps it from writing files (a size limit), the counters' writer says
 // so on standard error. That is the instrumentation's, not the program's.
@@ -241,6 +222,25 @@ void place(Source const (&sources)[4])
 }
 
 } // namespace
+
+// Where the program writes CR LF line ends (GRADES_LINE_ENDING=crlf, for
+// Windows), each is read back as \n; a line feed without its carriage
+// return is left marked, so that the comparison shows it.
+std::string with_unix_line_ends(std::string const& text)
+{
+    char const* ending = std::getenv("GRADES_LINE_ENDING");
+    if (ending == nullptr || std::string(ending) != "crlf")
+        return text;
+    std::string converted;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] == '\r' && index + 1 < text.size() && text[index + 1] == '\n')
+            continue;
+        if (text[index] == '\n' && (index == 0 || text[index - 1] != '\r'))
+            converted += "<LF without CR>";
+        converted += text[index];
+    }
+    return converted;
+}
 
 void Descriptor::reset(int descriptor) noexcept
 {

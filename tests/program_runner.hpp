@@ -229,6 +229,11 @@ ProgramRun finish_run(Program& program, std::string const& input, Pump::MoreInpu
 
 ProgramRun run_grades(RunRequest const& request);
 
+// What the program wrote, with its line ends read back as \n where it ends
+// lines with CR LF (GRADES_LINE_ENDING=crlf, for Windows); the runs above
+// hand back their output and errors so already.
+std::string with_unix_line_ends(std::string const& text);
+
 // The usual run: `input` on a pipe, output and errors on pipes.
 ProgramRun run_grades_on(std::string const& input);
 

@@ -3,6 +3,7 @@
 // compared byte for byte, and the exit status.
 
 #include "example_class.hpp"
+#include "message_texts.hpp"
 #include "program_runner.hpp"
 
 #include <gtest/gtest.h>
@@ -335,21 +336,6 @@ std::string example_with(std::size_t index, std::string const& entry)
     return grades_input(example_grades_with(index, entry));
 }
 
-// The message for an invalid entry on `line` of a file or a pipe; `advice`
-// is its last sentence.
-std::string invalid(int line, int student, int grade_number, std::string const& shown,
-                    std::string const& advice = "Use um numero, como 7 ou 7.5.")
-{
-    return "Nota invalida na linha " + std::to_string(line) + " para o aluno " + std::to_string(student) +
-           " (p" + std::to_string(grade_number) + "): \"" + shown + "\". " + advice + "\n";
-}
-
-std::string ended(int student, int grade_number)
-{
-    return "Entrada terminou antes da nota do aluno " + std::to_string(student) + " (p" +
-           std::to_string(grade_number) + ").\n";
-}
-
 std::string const STUDENT_0_AND_P1_OF_1 = student_output(0, "7.500000") + prompt(1, 1);
 
 // The input of the example class with several entries replaced: {index, entry}.
@@ -361,8 +347,6 @@ std::string example_with_entries(std::vector<std::pair<std::size_t, std::string>
     return grades_input(grades);
 }
 
-std::string const UTF16_INPUT = "A entrada esta em UTF-16. Salve o arquivo como UTF-8 e tente de novo.\n";
-
 std::vector<FailureCase> failure_cases()
 {
     return {
@@ -370,8 +354,8 @@ std::vector<FailureCase> failure_cases()
         // line, student and grade, and standard output stops at the first.
         {"every_invalid_entry_in_one_run", example_with_entries({{3, "6,5"}, {8, "abc"}, {15, "5,"}}),
          student_output(0, "7.500000") + prompt(1, 1) + prompt(1, 2),
-         invalid(4, 1, 2, "6,5", "Use ponto decimal: 6.5.") + invalid(9, 4, 1, "abc") +
-             invalid(16, 7, 2, "5,")},
+         invalid_in_file(4, 1, 2, "6,5", decimal_point_advice("6.5")) + invalid_in_file(9, 4, 1, "abc") +
+             invalid_in_file(16, 7, 2, "5,")},
         {"decimal_commas_throughout",
          [] {
              std::vector<std::string> grades = example_class().grades;
@@ -381,80 +365,51 @@ std::vector<FailureCase> failure_cases()
          }(),
          student_output(0, "7.500000") + student_output(1, "5.500000") + student_output(2, "6.000000") +
              prompt(3, 1),
-         invalid(7, 3, 1, "9,5", "Use ponto decimal: 9.5.") +
-             invalid(8, 3, 2, "8,5", "Use ponto decimal: 8.5.") +
-             invalid(12, 5, 2, "5,999999", "Use ponto decimal: 5.999999.") +
-             invalid(15, 7, 1, "3,5", "Use ponto decimal: 3.5.") +
-             invalid(18, 8, 2, "7,5", "Use ponto decimal: 7.5.") +
-             invalid(19, 9, 1, "6,5", "Use ponto decimal: 6.5.")},
+         invalid_in_file(7, 3, 1, "9,5", decimal_point_advice("9.5")) +
+             invalid_in_file(8, 3, 2, "8,5", decimal_point_advice("8.5")) +
+             invalid_in_file(12, 5, 2, "5,999999", decimal_point_advice("5.999999")) +
+             invalid_in_file(15, 7, 1, "3,5", decimal_point_advice("3.5")) +
+             invalid_in_file(18, 8, 2, "7,5", decimal_point_advice("7.5")) +
+             invalid_in_file(19, 9, 1, "6,5", decimal_point_advice("6.5"))},
         {"invalid_entries_then_an_early_end", "7\nx\n5\ny\n", prompt(0, 1) + prompt(0, 2),
-         invalid(2, 0, 2, "x") + invalid(4, 1, 2, "y") + ended(2, 1)},
+         invalid_in_file(2, 0, 2, "x") + invalid_in_file(4, 1, 2, "y") + end_of_input(2, 1)},
         // An entry of 4096 bytes takes one grade's place; nothing past a
         // longer one is looked at, first or later: it may never end.
         {"an_invalid_entry_of_4096_bytes_takes_one_place", std::string(4095, '1') + "x\nx\n", prompt(0, 1),
-         invalid(1, 0, 1, std::string(40, '1') + "...") + invalid(2, 0, 2, "x") + ended(1, 1)},
+         invalid_in_file(1, 0, 1, std::string(40, '1') + "...") + invalid_in_file(2, 0, 2, "x") +
+             end_of_input(1, 1)},
         {"nothing_past_an_entry_over_4096_bytes_is_looked_at", std::string(4097, '1') + "\nx\n", prompt(0, 1),
-         invalid(1, 0, 1, std::string(40, '1') + "...")},
+         invalid_in_file(1, 0, 1, std::string(40, '1') + "...")},
         {"nothing_past_a_later_entry_over_4096_bytes_is_looked_at",
          "x\n7\n" + std::string(5000, '1') + "\ny\n", prompt(0, 1),
-         invalid(1, 0, 1, "x") + invalid(3, 1, 1, std::string(40, '1') + "...")},
+         invalid_in_file(1, 0, 1, "x") + invalid_in_file(3, 1, 1, std::string(40, '1') + "...")},
         {"nothing_past_the_twentieth_entry_is_looked_at",
          grades_input({"x", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1",
                        "1", "1", "1", "1", "1", "1", "1", "1", "1", "y", "z"}),
-         prompt(0, 1), invalid(1, 0, 1, "x")},
+         prompt(0, 1), invalid_in_file(1, 0, 1, "x")},
+        // The decimal comma's advice as a run gives it, at p1 and at p2, and
+        // withheld from a long entry; which entries get it is the table of
+        // print_invalid_entry's tests, in tests/messages_test.cpp.
         {"decimal_comma", "7,5\n8\n", prompt(0, 1),
-         invalid(1, 0, 1, "7,5", "Use ponto decimal: 7.5.") + ended(1, 1)},
+         invalid_in_file(1, 0, 1, "7,5", decimal_point_advice("7.5")) + end_of_input(1, 1)},
         {"decimal_comma_at_the_second_grade", "7\n8,5\n", prompt(0, 1) + prompt(0, 2),
-         invalid(2, 0, 2, "8,5", "Use ponto decimal: 8.5.") + ended(1, 1)},
-        {"decimal_comma_at_a_later_student", example_with(2, "10,25"), STUDENT_0_AND_P1_OF_1,
-         invalid(3, 1, 1, "10,25", "Use ponto decimal: 10.25.")},
-        {"decimal_comma_with_sign_and_exponent", example_with(2, "-1,5e1"), STUDENT_0_AND_P1_OF_1,
-         invalid(3, 1, 1, "-1,5e1", "Use ponto decimal: -1.5e1.")},
-        {"decimal_comma_before_the_first_digit", example_with(2, ",5"), STUDENT_0_AND_P1_OF_1,
-         invalid(3, 1, 1, ",5", "Use ponto decimal: .5.")},
-        {"decimal_comma_before_a_zero", example_with(2, "10,0"), STUDENT_0_AND_P1_OF_1,
-         invalid(3, 1, 1, "10,0", "Use ponto decimal: 10.0.")},
-        {"decimal_comma_before_a_nine", example_with(2, "0,9"), STUDENT_0_AND_P1_OF_1,
-         invalid(3, 1, 1, "0,9", "Use ponto decimal: 0.9.")},
-        // The advice is given only where a point would make a grade of the
-        // entry, where a digit follows the comma, and where the whole entry
-        // is shown.
-        {"two_commas_get_no_advice", example_with(2, "7,5,5"), STUDENT_0_AND_P1_OF_1,
-         invalid(3, 1, 1, "7,5,5")},
-        {"letters_with_a_comma_get_no_advice", example_with(2, "a,b"), STUDENT_0_AND_P1_OF_1,
-         invalid(3, 1, 1, "a,b")},
-        {"a_lone_comma_gets_no_advice", example_with(2, ","), STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, ",")},
-        {"a_comma_that_ends_the_entry_gets_no_advice", example_with(2, "5,"), STUDENT_0_AND_P1_OF_1,
-         invalid(3, 1, 1, "5,")},
-        {"a_comma_before_a_letter_gets_no_advice", example_with(2, "5,a"), STUDENT_0_AND_P1_OF_1,
-         invalid(3, 1, 1, "5,a")},
-        {"a_comma_before_a_point_gets_no_advice", example_with(2, "5,.5"), STUDENT_0_AND_P1_OF_1,
-         invalid(3, 1, 1, "5,.5")},
-        {"a_comma_that_a_point_would_not_mend_gets_no_advice", example_with(2, "7,5x"), STUDENT_0_AND_P1_OF_1,
-         invalid(3, 1, 1, "7,5x")},
-        {"a_comma_before_an_exponent_gets_no_advice", example_with(2, "5,e1"), STUDENT_0_AND_P1_OF_1,
-         invalid(3, 1, 1, "5,e1")},
-        {"a_comma_in_forty_bytes_gets_advice", example_with(2, "7," + std::string(38, '5')),
-         STUDENT_0_AND_P1_OF_1,
-         invalid(3, 1, 1, "7," + std::string(38, '5'), "Use ponto decimal: 7." + std::string(38, '5') + ".")},
-        {"a_comma_in_a_longer_entry_gets_no_advice", example_with(2, "7," + std::string(39, '5')),
-         STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, "7," + std::string(38, '5') + "...")},
+         invalid_in_file(2, 0, 2, "8,5", decimal_point_advice("8.5")) + end_of_input(1, 1)},
         {"a_comma_in_a_much_longer_entry_gets_no_advice", example_with(2, "7," + std::string(3000, '5')),
-         STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, "7," + std::string(38, '5') + "...")},
-        {"at_a_later_student", example_with(2, "x"), STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, "x")},
+         STUDENT_0_AND_P1_OF_1, invalid_in_file(3, 1, 1, "7," + std::string(38, '5') + "...")},
+        {"at_a_later_student", example_with(2, "x"), STUDENT_0_AND_P1_OF_1, invalid_in_file(3, 1, 1, "x")},
         // Lines end at LF, CR LF and CR alone.
         {"line_counted_past_blank_lines", "\n\n7\n\n \t\n8 x\n",
          prompt(0, 1) + prompt(0, 2) + "Media= 7.500000 \n\n" + prompt(1, 1),
-         invalid(6, 1, 1, "x") + ended(1, 2)},
+         invalid_in_file(6, 1, 1, "x") + end_of_input(1, 2)},
         {"line_counted_past_cr_lf_lines", "7\r\n8\r\n\r\n5\r\nx\r\n", STUDENT_0_AND_P1_OF_1 + prompt(1, 2),
-         invalid(5, 1, 2, "x") + ended(2, 1)},
+         invalid_in_file(5, 1, 2, "x") + end_of_input(2, 1)},
         {"line_counted_past_carriage_returns_alone", "7\r8\r\r5\rx\r", STUDENT_0_AND_P1_OF_1 + prompt(1, 2),
-         invalid(5, 1, 2, "x") + ended(2, 1)},
+         invalid_in_file(5, 1, 2, "x") + end_of_input(2, 1)},
         {"line_counted_past_mixed_line_ends", "7\r\n8\n\r5\r\r\nx\n", STUDENT_0_AND_P1_OF_1 + prompt(1, 2),
-         invalid(6, 1, 2, "x") + ended(2, 1)},
+         invalid_in_file(6, 1, 2, "x") + end_of_input(2, 1)},
         {"line_counted_past_long_white_space",
          std::string(1000, '\n') + "7 \t" + std::string(999, ' ') + "x\n", prompt(0, 1) + prompt(0, 2),
-         invalid(1001, 0, 2, "x") + ended(1, 1)},
+         invalid_in_file(1001, 0, 2, "x") + end_of_input(1, 1)},
         {"line_counted_past_long_carriage_return_lines",
          [] {
              std::string input;
@@ -462,29 +417,29 @@ std::vector<FailureCase> failure_cases()
                  input += std::string(70, ' ') + "\r\n" + std::string(10, ' ') + "\r";
              return input + "x\n";
          }(),
-         prompt(0, 1), invalid(601, 0, 1, "x") + ended(0, 2)},
+         prompt(0, 1), invalid_in_file(601, 0, 1, "x") + end_of_input(0, 2)},
         {"byte_order_mark_then_an_invalid_entry", "\xef\xbb\xbfx\n", prompt(0, 1),
-         invalid(1, 0, 1, "x") + ended(0, 2)},
+         invalid_in_file(1, 0, 1, "x") + end_of_input(0, 2)},
         {"byte_order_mark_only_at_the_start",
          "\xef\xbb\xbf\xef\xbb\xbf"
          "7\n",
-         prompt(0, 1), invalid(1, 0, 1, "\\xef\\xbb\\xbf7") + ended(0, 2)},
+         prompt(0, 1), invalid_in_file(1, 0, 1, "\\xef\\xbb\\xbf7") + end_of_input(0, 2)},
         {"utf16_little_endian",
          std::string("\xff\xfe"
                      "7\0\n\0",
                      6),
-         prompt(0, 1), UTF16_INPUT},
+         prompt(0, 1), utf16_input()},
         {"utf16_big_endian",
          std::string("\xfe\xff\0"
                      "7\0\n",
                      6),
-         prompt(0, 1), UTF16_INPUT},
-        {"utf16_mark_alone", "\xff\xfe", prompt(0, 1), UTF16_INPUT},
-        {"no_input", "", prompt(0, 1), ended(0, 1)},
-        {"only_white_space", " \n\t\n", prompt(0, 1), ended(0, 1)},
-        {"only_a_byte_order_mark", "\xef\xbb\xbf", prompt(0, 1), ended(0, 1)},
-        {"half_a_utf16_mark", "\xff", prompt(0, 1), invalid(1, 0, 1, "\\xff") + ended(0, 2)},
-        {"ends_at_a_second_grade", "7\n8\n5\n", STUDENT_0_AND_P1_OF_1 + prompt(1, 2), ended(1, 2)},
+         prompt(0, 1), utf16_input()},
+        {"utf16_mark_alone", "\xff\xfe", prompt(0, 1), utf16_input()},
+        {"no_input", "", prompt(0, 1), end_of_input(0, 1)},
+        {"only_white_space", " \n\t\n", prompt(0, 1), end_of_input(0, 1)},
+        {"only_a_byte_order_mark", "\xef\xbb\xbf", prompt(0, 1), end_of_input(0, 1)},
+        {"half_a_utf16_mark", "\xff", prompt(0, 1), invalid_in_file(1, 0, 1, "\\xff") + end_of_input(0, 2)},
+        {"ends_at_a_second_grade", "7\n8\n5\n", STUDENT_0_AND_P1_OF_1 + prompt(1, 2), end_of_input(1, 2)},
         {"nineteen_grades",
          [] {
              std::vector<std::string> grades = example_class().grades;
@@ -496,7 +451,7 @@ std::vector<FailureCase> failure_cases()
                  example_class().output.substr(0, example_class().output.rfind(prompt(9, 1)));
              return output + prompt(9, 1) + prompt(9, 2);
          }(),
-         ended(9, 2)},
+         end_of_input(9, 2)},
     };
 }
 
@@ -504,11 +459,13 @@ std::vector<FailureCase> failure_cases()
 // shown as `shown`.
 FailureCase refused_as(std::string name, std::string const& entry, std::string const& shown)
 {
-    return {std::move(name), example_with(2, entry), STUDENT_0_AND_P1_OF_1, invalid(3, 1, 1, shown)};
+    return {std::move(name), example_with(2, entry), STUDENT_0_AND_P1_OF_1, invalid_in_file(3, 1, 1, shown)};
 }
 
-// How an invalid entry is shown: as typed where it is valid UTF-8 that
-// changes nothing on the screen, byte by byte as \xHH otherwise.
+// How an invalid entry is shown, as a run shows it: escaped, with the bytes
+// a pipe carries, NUL too, and cut, from an entry longer than a grade may
+// be. The table of how each entry is shown is shown_entry's, in
+// tests/shown_entry_test.cpp.
 class ShownEntry : public FailedRun {};
 
 TEST_P(ShownEntry, IsShownAsTypedUnlessItWouldChangeTheScreen)
@@ -516,74 +473,18 @@ TEST_P(ShownEntry, IsShownAsTypedUnlessItWouldChangeTheScreen)
     expect_failure(GetParam());
 }
 
-std::string repeated(std::string const& text, int count)
-{
-    std::string result;
-    for (int index = 0; index < count; ++index)
-        result += text;
-    return result;
-}
+INSTANTIATE_TEST_SUITE_P(Entries, ShownEntry,
+                         testing::Values(refused_as("backslash_and_quote", "\"7\\", "\\\"7\\\\"),
+                                         refused_as("escapes_that_tell_bytes_apart",
+                                                    std::string("\x01\x7f\xc3\xa9\"\\x00\0", 10),
+                                                    "\\x01\\x7f\xc3\xa9\\\"\\\\x00\\x00"),
+                                         refused_as("entry_over_4096_bytes", std::string(4096, '0') + "7",
+                                                    std::string(40, '0') + "...")),
+                         case_name);
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, ShownEntry,
-    testing::Values(
-        refused_as("ascii_letters", "x", "x"), refused_as("tilde_and_space_bounds", "!~", "!~"),
-        refused_as("backslash_and_quote", "\"7\\", "\\\"7\\\\"),
-        refused_as("escapes_that_tell_bytes_apart", std::string("\x01\x7f\xc3\xa9\"\\x00\0", 10),
-                   "\\x01\\x7f\xc3\xa9\\\"\\\\x00\\x00"),
-        refused_as("portuguese_as_typed", "nota\xc3\xa7\xc3\xa3o", "nota\xc3\xa7\xc3\xa3o"),
-        refused_as("emoji_as_typed", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"),
-        refused_as("c0_controls", std::string("\x01\x1f\0", 3), "\\x01\\x1f\\x00"),
-        refused_as("delete", "7\x7f", "7\\x7f"),
-        refused_as("c1_controls", "\xc2\x80\xc2\x85\xc2\x9f", "\\xc2\\x80\\xc2\\x85\\xc2\\x9f"),
-        refused_as("next_to_c1_controls", "\xc2\xa0\xc2\xa9", "\xc2\xa0\xc2\xa9"),
-        refused_as("soft_hyphen", "7\xc2\xad", "7\\xc2\\xad"),
-        refused_as("next_to_the_soft_hyphen", "\xc2\xac\xc2\xae", "\xc2\xac\xc2\xae"),
-        refused_as("zero_width_and_direction_marks", "\xe2\x80\x8b\xe2\x80\x8f",
-                   "\\xe2\\x80\\x8b\\xe2\\x80\\x8f"),
-        refused_as("next_to_zero_width_marks", "\xe2\x80\x8a\xe2\x80\x90", "\xe2\x80\x8a\xe2\x80\x90"),
-        refused_as("separators_and_embeddings", "\xe2\x80\xa8\xe2\x80\xae", "\\xe2\\x80\\xa8\\xe2\\x80\\xae"),
-        refused_as("next_to_separators", "\xe2\x80\xa7\xe2\x80\xaf", "\xe2\x80\xa7\xe2\x80\xaf"),
-        refused_as("invisible_operators", "\xe2\x81\xa0\xe2\x81\xaf", "\\xe2\\x81\\xa0\\xe2\\x81\\xaf"),
-        refused_as("next_to_invisible_operators", "\xe2\x81\x9f\xe2\x81\xb0", "\xe2\x81\x9f\xe2\x81\xb0"),
-        refused_as("byte_order_mark_inside", "7\xef\xbb\xbf", "7\\xef\\xbb\\xbf"),
-        refused_as("annotation_marks", "\xef\xbf\xb9\xef\xbf\xbb", "\\xef\\xbf\\xb9\\xef\\xbf\\xbb"),
-        // U+FFF8 is unassigned; U+FFFC is the object replacement character.
-        refused_as("next_to_annotation_marks", "\xef\xbf\xb8\xef\xbf\xbc", "\\xef\\xbf\\xb8\xef\xbf\xbc"),
-        // What Unicode leaves unseen: a tag space after a 7, a combining
-        // mark with nothing before it but the opening quote.
-        refused_as("tag_space_after_a_digit", "7\xf3\xa0\x80\xa0", "7\\xf3\\xa0\\x80\\xa0"),
-        refused_as("combining_mark_at_the_start",
-                   "\xcc\xb8"
-                   "7\xcc\xb8",
-                   "\\xcc\\xb8"
-                   "7\xcc\xb8"),
-        refused_as("stray_bytes", "7\x80\xff", "7\\x80\\xff"),
-        refused_as("overlong_forms", "\xc0\xb7\xe0\x80\xb7\xf0\x80\x80\xb7",
-                   "\\xc0\\xb7\\xe0\\x80\\xb7\\xf0\\x80\\x80\\xb7"),
-        refused_as("surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"),
-        refused_as("beyond_unicode", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"),
-        refused_as("sequence_cut_short",
-                   "\xc3"
-                   "7\xe2\x80",
-                   "\\xc3"
-                   "7\\xe2\\x80"),
-        // The cut is at 40 characters, and never inside one.
-        refused_as("forty_characters_shown_whole", repeated("\xc3\xa7", 40), repeated("\xc3\xa7", 40)),
-        refused_as("longer_entries_cut_at_forty_characters", repeated("\xc3\xa7", 50),
-                   repeated("\xc3\xa7", 40) + "..."),
-        refused_as("forty_ascii_characters_shown_whole", std::string(39, '1') + "x",
-                   std::string(39, '1') + "x"),
-        refused_as("longer_ascii_entries_cut_at_forty", std::string(40, '1') + "x",
-                   std::string(40, '1') + "..."),
-        refused_as("a_cut_after_a_wide_character", std::string(39, 'a') + "\xe2\x82\xac\xe2\x82\xac",
-                   std::string(39, 'a') + "\xe2\x82\xac..."),
-        refused_as("escaped_characters_count_once", repeated("\xe2\x80\x8b", 41),
-                   repeated("\\xe2\\x80\\x8b", 40) + "..."),
-        refused_as("entry_over_4096_bytes", std::string(4096, '0') + "7", std::string(40, '0') + "...")),
-    case_name);
-
-// Entries that are not plain decimal numbers, shown as they are.
+// Entries that are not plain decimal numbers, as a run refuses them: three
+// that strtof would read, all or a part of them. The grammar's table is
+// parse_grade's, in tests/grade_number_test.cpp.
 class RefusedEntry : public FailedRun {};
 
 TEST_P(RefusedEntry, StopsTheRunFromAPipe)
@@ -596,16 +497,10 @@ FailureCase refused(std::string name, std::string const& entry)
     return refused_as(std::move(name), entry, entry);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NotGrades, RefusedEntry,
-    testing::Values(refused("letter", "x"), refused("trailing_letter", "7x"), refused("lone_minus", "-"),
-                    refused("lone_plus", "+"), refused("lone_point", "."), refused("sign_and_point", "-."),
-                    refused("exponent_without_digits", "1e"), refused("exponent_sign_without_digits", "1e+"),
-                    refused("exponent_alone", "e5"), refused("infinity", "inf"),
-                    refused("not_a_number", "nan"), refused("hexadecimal", "0x10"),
-                    refused("two_points_together", "1..2"), refused("two_points", "1.2.3"),
-                    refused("two_signs", "++1"), refused("fractional_exponent", "1e5.5")),
-    case_name);
+INSTANTIATE_TEST_SUITE_P(NotGrades, RefusedEntry,
+                         testing::Values(refused("trailing_letter", "7x"), refused("infinity", "inf"),
+                                         refused("hexadecimal", "0x10")),
+                         case_name);
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailedRun, testing::ValuesIn(failure_cases()), case_name);
 
@@ -630,19 +525,19 @@ TEST_P(BrokenStream, IsReportedWithTheSystemsReason)
 INSTANTIATE_TEST_SUITE_P(
     Streams, BrokenStream,
     testing::Values(broken("output_on_a_full_disk", StandardInput::pipe, StandardOutput::full_device, "",
-                           "Erro ao escrever a saida: sem espaco no dispositivo\n"),
+                           write_failure(reason_text::NO_SPACE)),
                     broken("output_closed", StandardInput::pipe, StandardOutput::closed, "",
-                           "Erro ao escrever a saida: nao esta aberta\n"),
+                           write_failure(reason_text::NOT_OPEN)),
                     // The write that comes back short is continued, and the
                     // next one fails.
                     broken("output_file_over_the_size_limit", StandardInput::pipe,
                            StandardOutput::size_limited_file,
                            example_class().output.substr(0, OUTPUT_SIZE_LIMIT),
-                           "Erro ao escrever a saida: arquivo grande demais\n"),
+                           write_failure(reason_text::FILE_TOO_LARGE)),
                     broken("input_closed", StandardInput::closed, StandardOutput::pipe, prompt(0, 1),
-                           "Erro ao ler a entrada: nao esta aberta\n"),
+                           read_failure(reason_text::NOT_OPEN)),
                     broken("input_is_a_directory", StandardInput::directory, StandardOutput::pipe,
-                           prompt(0, 1), "Erro ao ler a entrada: e um diretorio\n")),
+                           prompt(0, 1), read_failure(reason_text::DIRECTORY))),
     case_name);
 
 // Like any Unix filter, the program ends through SIGPIPE when the reader of its
@@ -668,7 +563,7 @@ TEST(BrokenPipe, IsReportedWhereSigpipeIsIgnored)
     request.standard_output = StandardOutput::broken_pipe;
     request.ignore_broken_pipe = true;
     ProgramRun const run = run_grades(request);
-    EXPECT_EQ(run.errors, "Erro ao escrever a saida: o programa que lia a saida terminou\n");
+    EXPECT_EQ(run.errors, write_failure(reason_text::READER_GONE));
     EXPECT_EQ(run.exit_status, 1);
 }
 
@@ -690,7 +585,7 @@ TEST(BrokenPipe, FailsTheLastWriteOnce)
     for (std::string const& grade : example_class().grades)
         line += grade + " ";
     ProgramRun const run = finish_run(program, line + "\n");
-    EXPECT_EQ(run.errors, "Erro ao escrever a saida: o programa que lia a saida terminou\n");
+    EXPECT_EQ(run.errors, write_failure(reason_text::READER_GONE));
     EXPECT_EQ(run.exit_status, 1);
 }
 
@@ -732,8 +627,7 @@ class ResetConnection : public testing::Test {
     }
 };
 
-std::string const CONNECTION_RESET =
-    "Erro ao ler a entrada: " + std::string(std::strerror(ECONNRESET)) + "\n";
+std::string const CONNECTION_RESET = read_failure(std::strerror(ECONNRESET));
 
 // In the middle of an entry: the failure is told, not a grade made of what
 // came before it, nor the end of the input.
@@ -754,7 +648,7 @@ TEST_F(ResetConnection, AfterAnInvalidEntryIsTold)
         GTEST_SKIP() << POSIX_ONLY;
     ProgramRun const run = run_until_reset("x\n7");
     EXPECT_EQ(run.output, prompt(0, 1));
-    EXPECT_EQ(run.errors, invalid(1, 0, 1, "x") + CONNECTION_RESET);
+    EXPECT_EQ(run.errors, invalid_in_file(1, 0, 1, "x") + CONNECTION_RESET);
     EXPECT_EQ(run.exit_status, 1);
 }
 
@@ -786,18 +680,18 @@ TEST_P(OutputAndErrorsTogether, PutEachMessageOnALineOfItsOwn)
     expect_failure(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Redirected, OutputAndErrorsTogether,
-                         testing::Values(together("typos_in_a_pipe", StandardOutput::pipe,
-                                                  example_with_entries({{1, "x"}, {4, "y"}}),
-                                                  prompt(0, 1) + prompt(0, 2) + "\n" + invalid(2, 0, 2, "x") +
-                                                      invalid(5, 2, 1, "y")),
-                                         together("early_end_in_a_pipe", StandardOutput::pipe, "7\n",
-                                                  prompt(0, 1) + prompt(0, 2) + "\n" + ended(0, 2)),
-                                         together("typo_in_a_file", StandardOutput::file, "x\n",
-                                                  prompt(0, 1) + "\n" + invalid(1, 0, 1, "x") + ended(0, 2)),
-                                         together("early_end_in_a_file", StandardOutput::file, "",
-                                                  prompt(0, 1) + "\n" + ended(0, 1))),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(
+    Redirected, OutputAndErrorsTogether,
+    testing::Values(
+        together("typos_in_a_pipe", StandardOutput::pipe, example_with_entries({{1, "x"}, {4, "y"}}),
+                 prompt(0, 1) + prompt(0, 2) + "\n" + invalid_in_file(2, 0, 2, "x") +
+                     invalid_in_file(5, 2, 1, "y")),
+        together("early_end_in_a_pipe", StandardOutput::pipe, "7\n",
+                 prompt(0, 1) + prompt(0, 2) + "\n" + end_of_input(0, 2)),
+        together("typo_in_a_file", StandardOutput::file, "x\n",
+                 prompt(0, 1) + "\n" + invalid_in_file(1, 0, 1, "x") + end_of_input(0, 2)),
+        together("early_end_in_a_file", StandardOutput::file, "", prompt(0, 1) + "\n" + end_of_input(0, 1))),
+    case_name);
 
 // A file on standard input is left just past the twentieth grade, so that
 // the next program reading the same file starts where grades stopped.
@@ -844,7 +738,7 @@ TEST_F(SeekableInput, SecondClassCountsLinesFromTheStartOfTheFile)
         ProgramRun const second = run_on_file();
         EXPECT_EQ(second.output,
                   student_output(0, "8.000000") + student_output(1, "8.000000") + prompt(2, 1));
-        EXPECT_EQ(second.errors, invalid(25, 2, 1, "6,5", "Use ponto decimal: 6.5."))
+        EXPECT_EQ(second.errors, invalid_in_file(25, 2, 1, "6,5", decimal_point_advice("6.5")))
             << "lines ended by " << testing::PrintToString(line_end);
         EXPECT_EQ(second.exit_status, 1);
     }
@@ -877,7 +771,8 @@ TEST_F(SeekableInput, CountsTheLinesBeforeTheRunOnce)
     ASSERT_GE(::lseek(file_.get(), 100, SEEK_CUR), 0);
     Pump().collect(program.output, output).collect(program.errors, errors).run();
     errors.erase(0, errors.find_first_not_of('.'));
-    EXPECT_EQ(errors, invalid(4, 0, 2, "x") + invalid(6, 1, 2, "y") + ended(2, 1));
+    EXPECT_EQ(with_unix_line_ends(errors),
+              invalid_in_file(4, 0, 2, "x") + invalid_in_file(6, 1, 2, "y") + end_of_input(2, 1));
     EXPECT_EQ(program.wait().exit_status, 1);
 }
 
@@ -900,7 +795,7 @@ TEST(TwoClassesFromAPipe, LeaveTheSecondRunNothing)
     EXPECT_EQ(first.exit_status, 0);
     ProgramRun const second = run_grades(request);
     EXPECT_EQ(second.output, prompt(0, 1));
-    EXPECT_EQ(second.errors, ended(0, 1));
+    EXPECT_EQ(second.errors, end_of_input(0, 1));
     EXPECT_EQ(second.exit_status, 1);
 }
 
@@ -910,7 +805,7 @@ TEST_F(SeekableInput, BegunInsideACrLfCountsItOnce)
 {
     file_ = memory_file("a\r\nx\n");
     ASSERT_EQ(::lseek(file_.get(), 2, SEEK_SET), 2);
-    expect_stopped(run_on_file(), prompt(0, 1), invalid(2, 0, 1, "x") + ended(0, 2));
+    expect_stopped(run_on_file(), prompt(0, 1), invalid_in_file(2, 0, 1, "x") + end_of_input(0, 2));
 }
 
 // { grades > /dev/null; cat; } < turma.txt

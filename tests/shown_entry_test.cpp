@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -213,5 +214,80 @@ TEST(ShownEntry, HoldsTheLongestEntryShown)
     ASSERT_LE(shown.size(), ShownEntry{}.characters.size());
     EXPECT_EQ(shown_entry(repeated(character, SHOWN_ENTRY_CHARACTERS + 1)).view(), shown);
 }
+
+// Entries one by one, each shown as typed where it is valid UTF-8 that
+// changes nothing on the screen, byte by byte as \xHH otherwise.
+struct NamedCase {
+    std::string name;
+    std::string entry;
+    std::string shown;
+};
+
+void PrintTo(NamedCase const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class ShownAs : public testing::TestWithParam<NamedCase> {};
+
+TEST_P(ShownAs, TypedUnlessItWouldChangeTheScreen)
+{
+    EXPECT_EQ(shown_entry(GetParam().entry).view(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ShownAs,
+    testing::Values(
+        NamedCase{"ascii_letters", "x", "x"}, NamedCase{"tilde_and_space_bounds", "!~", "!~"},
+        NamedCase{"backslash_and_quote", "\"7\\", "\\\"7\\\\"},
+        NamedCase{"escapes_that_tell_bytes_apart", std::string("\x01\x7f\xc3\xa9\"\\x00\0", 10),
+                  "\\x01\\x7f\xc3\xa9\\\"\\\\x00\\x00"},
+        NamedCase{"portuguese_as_typed", "nota\xc3\xa7\xc3\xa3o", "nota\xc3\xa7\xc3\xa3o"},
+        NamedCase{"emoji_as_typed", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        NamedCase{"c0_controls", std::string("\x01\x1f\0", 3), "\\x01\\x1f\\x00"},
+        NamedCase{"delete", "7\x7f", "7\\x7f"},
+        NamedCase{"c1_controls", "\xc2\x80\xc2\x85\xc2\x9f", "\\xc2\\x80\\xc2\\x85\\xc2\\x9f"},
+        NamedCase{"next_to_c1_controls", "\xc2\xa0\xc2\xa9", "\xc2\xa0\xc2\xa9"},
+        NamedCase{"soft_hyphen", "7\xc2\xad", "7\\xc2\\xad"},
+        NamedCase{"next_to_the_soft_hyphen", "\xc2\xac\xc2\xae", "\xc2\xac\xc2\xae"},
+        NamedCase{"zero_width_and_direction_marks", "\xe2\x80\x8b\xe2\x80\x8f",
+                  "\\xe2\\x80\\x8b\\xe2\\x80\\x8f"},
+        NamedCase{"next_to_zero_width_marks", "\xe2\x80\x8a\xe2\x80\x90", "\xe2\x80\x8a\xe2\x80\x90"},
+        NamedCase{"separators_and_embeddings", "\xe2\x80\xa8\xe2\x80\xae", "\\xe2\\x80\\xa8\\xe2\\x80\\xae"},
+        NamedCase{"next_to_separators", "\xe2\x80\xa7\xe2\x80\xaf", "\xe2\x80\xa7\xe2\x80\xaf"},
+        NamedCase{"invisible_operators", "\xe2\x81\xa0\xe2\x81\xaf", "\\xe2\\x81\\xa0\\xe2\\x81\\xaf"},
+        NamedCase{"next_to_invisible_operators", "\xe2\x81\x9f\xe2\x81\xb0", "\xe2\x81\x9f\xe2\x81\xb0"},
+        NamedCase{"byte_order_mark_inside", "7\xef\xbb\xbf", "7\\xef\\xbb\\xbf"},
+        NamedCase{"annotation_marks", "\xef\xbf\xb9\xef\xbf\xbb", "\\xef\\xbf\\xb9\\xef\\xbf\\xbb"},
+        // U+FFF8 is unassigned; U+FFFC is the object replacement character.
+        NamedCase{"next_to_annotation_marks", "\xef\xbf\xb8\xef\xbf\xbc", "\\xef\\xbf\\xb8\xef\xbf\xbc"},
+        // A combining mark with nothing before it but the opening quote.
+        NamedCase{"combining_mark_at_the_start",
+                  "\xcc\xb8"
+                  "7\xcc\xb8",
+                  "\\xcc\\xb8"
+                  "7\xcc\xb8"},
+        NamedCase{"stray_bytes", "7\x80\xff", "7\\x80\\xff"},
+        NamedCase{"overlong_forms", "\xc0\xb7\xe0\x80\xb7\xf0\x80\x80\xb7",
+                  "\\xc0\\xb7\\xe0\\x80\\xb7\\xf0\\x80\\x80\\xb7"},
+        NamedCase{"sequence_cut_short",
+                  "\xc3"
+                  "7\xe2\x80",
+                  "\\xc3"
+                  "7\\xe2\\x80"},
+        // The cut is at 40 characters, and never inside one.
+        NamedCase{"forty_characters_shown_whole", repeated("\xc3\xa7", 40), repeated("\xc3\xa7", 40)},
+        NamedCase{"longer_entries_cut_at_forty_characters", repeated("\xc3\xa7", 50),
+                  repeated("\xc3\xa7", 40) + "..."},
+        NamedCase{"forty_ascii_characters_shown_whole", std::string(39, '1') + "x",
+                  std::string(39, '1') + "x"},
+        NamedCase{"longer_ascii_entries_cut_at_forty", std::string(40, '1') + "x",
+                  std::string(40, '1') + "..."},
+        NamedCase{"a_cut_after_a_wide_character", std::string(39, 'a') + "\xe2\x82\xac\xe2\x82\xac",
+                  std::string(39, 'a') + "\xe2\x82\xac..."},
+        NamedCase{"escaped_characters_count_once", repeated("\xe2\x80\x8b", 41),
+                  repeated("\\xe2\\x80\\x8b", 40) + "..."},
+        NamedCase{"entry_over_4096_bytes", std::string(4096, '0') + "7", std::string(40, '0') + "..."}),
+    [](auto const& info) { return info.param.name; });
 
 } // namespace

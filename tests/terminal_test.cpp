@@ -4,6 +4,7 @@
 // some of its standard streams redirected as a shell would.
 
 #include "example_class.hpp"
+#include "message_texts.hpp"
 #include "program_runner.hpp"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,7 @@
 
 namespace {
 
-std::string on_screen(std::string text)
-{
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
-        text.replace(at, 1, "\r\n");
-    return text;
-}
-
-std::string const DROPPED = "O que foi digitado depois foi descartado: continue a partir desta nota.\n";
+std::string const DROPPED = dropped_input();
 
 // Keys typed, and the bytes that the screen shows next.
 struct Exchange {
@@ -227,8 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
         Conversation{
             "asks_again_after_a_typo_and_completes_the_run", std::nullopt,
             Exchanges{typed("", prompt(0, 1)),
-                      typed("7,5 8\n", "7,5 8\nNota invalida para o aluno 0 (p1): \"7,5\". Use ponto "
-                                       "decimal: 7.5.\n" +
+                      typed("7,5 8\n", "7,5 8\n" +
+                                           invalid_at_terminal(0, 1, "7,5", decimal_point_advice("7.5")) +
                                            DROPPED + prompt(0, 1))} +
                 example_class_from(0),
             0},
@@ -240,42 +234,36 @@ INSTANTIATE_TEST_SUITE_P(
         // A typo after a grade on the same line: the message comes on a line
         // of its own, under the prompt it answers, and the rest of the line
         // goes with it.
-        Conversation{
-            "shows_a_later_typo_under_its_prompt",
-            std::nullopt,
-            {typed("", prompt(0, 1)),
-             typed("7 x 9\n", "7 x 9\n" + prompt(0, 2) +
-                                  "\nNota invalida para o aluno 0 (p2): \"x\". Digite um numero, como 7 "
-                                  "ou 7.5.\n" +
-                                  DROPPED + prompt(0, 2)),
-             typed("8\n", "8\nMedia= 7.500000 \n\n" + prompt(1, 1))}},
+        Conversation{"shows_a_later_typo_under_its_prompt",
+                     std::nullopt,
+                     {typed("", prompt(0, 1)),
+                      typed("7 x 9\n", "7 x 9\n" + prompt(0, 2) + "\n" + invalid_at_terminal(0, 2, "x") +
+                                           DROPPED + prompt(0, 2)),
+                      typed("8\n", "8\nMedia= 7.500000 \n\n" + prompt(1, 1))}},
         // A class pasted one grade to a line, with a typo in it: the lines
         // pasted after the typo are dropped, since each would answer the
         // wrong prompt, and the teacher types on from the grade that was
         // refused. The echo of the whole paste comes before the prompts that
         // its lines answer.
-        Conversation{
-            "drops_what_was_pasted_after_a_typo", std::nullopt,
-            Exchanges{typed("", prompt(0, 1)),
-                      typed(pasted_with_a_typo(10, 2, "5,5"),
-                            pasted_with_a_typo(10, 2, "5,5") + prompt(0, 2) + "Media= 7.500000 \n\n" +
-                                prompt(1, 1) +
-                                "\nNota invalida para o aluno 1 (p1): \"5,5\". Use ponto decimal: 5.5.\n" +
-                                DROPPED + prompt(1, 1))} +
-                example_class_from(2),
-            0},
+        Conversation{"drops_what_was_pasted_after_a_typo", std::nullopt,
+                     Exchanges{typed("", prompt(0, 1)),
+                               typed(pasted_with_a_typo(10, 2, "5,5"),
+                                     pasted_with_a_typo(10, 2, "5,5") + prompt(0, 2) +
+                                         "Media= 7.500000 \n\n" + prompt(1, 1) + "\n" +
+                                         invalid_at_terminal(1, 1, "5,5", decimal_point_advice("5.5")) +
+                                         DROPPED + prompt(1, 1))} +
+                         example_class_from(2),
+                     0},
         // In raw mode Enter sends a carriage return, and that ends the line.
         // Its echo leaves the cursor at the start of the line typed on, so
         // what comes next starts on the line below rather than over it.
-        Conversation{
-            "ends_a_line_at_a_carriage_return_in_raw_mode",
-            RAW_WITH_ECHO,
-            {{"", prompt(0, 1)},
-             {"x\r", "x\r\r\nNota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\r\n" +
-                         prompt(0, 1)},
-             {"\r", "\r\r\n" + prompt(0, 1)},
-             {"7\r", "7\r\r\n" + prompt(0, 2)},
-             {"8\r", "8\r\r\nMedia= 7.500000 \r\n\r\n" + prompt(1, 1)}}},
+        Conversation{"ends_a_line_at_a_carriage_return_in_raw_mode",
+                     RAW_WITH_ECHO,
+                     {{"", prompt(0, 1)},
+                      {"x\r", "x\r\r\n" + on_screen(invalid_at_terminal(0, 1, "x")) + prompt(0, 1)},
+                      {"\r", "\r\r\n" + prompt(0, 1)},
+                      {"7\r", "7\r\r\n" + prompt(0, 2)},
+                      {"8\r", "8\r\r\nMedia= 7.500000 \r\n\r\n" + prompt(1, 1)}}},
         // Enter alone, or after nothing but blanks, brings the same prompt back.
         Conversation{"asks_again_after_an_empty_line",
                      std::nullopt,
@@ -287,21 +275,18 @@ INSTANTIATE_TEST_SUITE_P(
                      std::nullopt,
                      {typed("", prompt(0, 1)), typed("7\n", "7\n" + prompt(0, 2)),
                       typed("8\n", "8\nMedia= 7.500000 \n\n" + prompt(1, 1)),
-                      typed("\x04", "\nEntrada terminou antes da nota do aluno 1 (p1).\n")},
+                      typed("\x04", "\n" + end_of_input(1, 1))},
                      1},
         // In raw mode Ctrl-D is the byte 0x04: at the start of a line it ends
         // the input, as Ctrl-D does at a canonical terminal; anywhere else it
         // is typed.
-        Conversation{
-            "raw_ctrl_d_at_the_start_of_a_line_ends_the_input",
-            RAW_WITH_ECHO,
-            {{"", prompt(0, 1)},
-             {"7 \x04\r", "7 \x04\r\r\n" + prompt(0, 2) +
-                              "\r\nNota invalida para o aluno 0 (p2): \"\\x04\". Digite um numero, como 7 "
-                              "ou 7.5.\r\n" +
-                              prompt(0, 2)},
-             {"\x04", "\x04\r\nEntrada terminou antes da nota do aluno 0 (p2).\r\n"}},
-            1},
+        Conversation{"raw_ctrl_d_at_the_start_of_a_line_ends_the_input",
+                     RAW_WITH_ECHO,
+                     {{"", prompt(0, 1)},
+                      {"7 \x04\r", "7 \x04\r\r\n" + prompt(0, 2) +
+                                       on_screen("\n" + invalid_at_terminal(0, 2, "\\x04")) + prompt(0, 2)},
+                      {"\x04", "\x04\r\n" + on_screen(end_of_input(0, 2))}},
+                     1},
         // Ctrl-D after some characters at a canonical terminal hands them
         // over without a line end: that ends the entry, and the next prompt
         // follows.
@@ -350,34 +335,34 @@ Conversation in_mode(std::string name, tcflag_t local_on, tcflag_t local_off, tc
         std::move(name), settings, {{"", prompt(0, 1)}, {std::move(keys), std::move(screen)}}, exit_status};
 }
 
-std::string const TYPO_X = "Nota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\r\n";
+std::string const TYPO_X = on_screen(invalid_at_terminal(0, 1, "x"));
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, EchoMode,
-    testing::Values(
-        in_mode("canonical", 0, 0, 0, "x\r", "x\r\n" + TYPO_X + prompt(0, 1)),
-        // -icanon: a line feed echoes as ^J on the prompt's line.
-        in_mode("raw_with_carets", 0, ICANON, 0, "x\n", "x^J\r\n" + TYPO_X + prompt(0, 1)),
-        in_mode("raw_with_carets_and_carriage_returns", 0, ICANON, ICRNL, "x\r",
-                "x^M\r\n" + TYPO_X + prompt(0, 1)),
-        in_mode("raw_without_carets", 0, ICANON | ECHOCTL, 0, "x\r", "x\r\n" + TYPO_X + prompt(0, 1)),
-        // -echo echonl: only Enter is echoed, and it ends the prompt's line.
-        in_mode("only_enter_echoed", ECHONL, ECHO, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)),
-        in_mode("nothing_echoed", 0, ECHO | ECHONL, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)),
-        // A line still being typed when the typo is read goes with the rest:
-        // the teacher types the grade again from its start.
-        Conversation{"drops_a_line_still_being_typed_after_a_typo",
-                     in_mode("", 0, ECHO | ECHONL, 0, "", "").settings,
-                     {{"", prompt(0, 1)},
-                      {"x\nab", "\r\n" + TYPO_X + on_screen(DROPPED) + prompt(0, 1)},
-                      {"7\n", prompt(0, 2)}}},
-        // After each, the grade asked again comes on a line of its own too.
-        in_mode("raw_with_carets_then_a_grade", 0, ICANON, 0, "7\n", "7^J\r\n" + prompt(0, 2)),
-        in_mode("raw_ctrl_d_shown_as_a_caret", 0, ICANON, 0, "\x04",
-                "^D\r\nEntrada terminou antes da nota do aluno 0 (p1).\r\n", 1),
-        // Typed at once, the whole echo comes before the prompt.
-        in_mode("raw_ctrl_d_typed_ahead", 0, ICANON, 0, "7\n\x04",
-                "7^J^D\r\n" + prompt(0, 2) + "\r\nEntrada terminou antes da nota do aluno 0 (p2).\r\n", 1)),
+    testing::Values(in_mode("canonical", 0, 0, 0, "x\r", "x\r\n" + TYPO_X + prompt(0, 1)),
+                    // -icanon: a line feed echoes as ^J on the prompt's line.
+                    in_mode("raw_with_carets", 0, ICANON, 0, "x\n", "x^J\r\n" + TYPO_X + prompt(0, 1)),
+                    in_mode("raw_with_carets_and_carriage_returns", 0, ICANON, ICRNL, "x\r",
+                            "x^M\r\n" + TYPO_X + prompt(0, 1)),
+                    in_mode("raw_without_carets", 0, ICANON | ECHOCTL, 0, "x\r",
+                            "x\r\n" + TYPO_X + prompt(0, 1)),
+                    // -echo echonl: only Enter is echoed, and it ends the prompt's line.
+                    in_mode("only_enter_echoed", ECHONL, ECHO, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)),
+                    in_mode("nothing_echoed", 0, ECHO | ECHONL, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)),
+                    // A line still being typed when the typo is read goes with the rest:
+                    // the teacher types the grade again from its start.
+                    Conversation{"drops_a_line_still_being_typed_after_a_typo",
+                                 in_mode("", 0, ECHO | ECHONL, 0, "", "").settings,
+                                 {{"", prompt(0, 1)},
+                                  {"x\nab", "\r\n" + TYPO_X + on_screen(DROPPED) + prompt(0, 1)},
+                                  {"7\n", prompt(0, 2)}}},
+                    // After each, the grade asked again comes on a line of its own too.
+                    in_mode("raw_with_carets_then_a_grade", 0, ICANON, 0, "7\n", "7^J\r\n" + prompt(0, 2)),
+                    in_mode("raw_ctrl_d_shown_as_a_caret", 0, ICANON, 0, "\x04",
+                            "^D\r\n" + on_screen(end_of_input(0, 1)), 1),
+                    // Typed at once, the whole echo comes before the prompt.
+                    in_mode("raw_ctrl_d_typed_ahead", 0, ICANON, 0, "7\n\x04",
+                            "7^J^D\r\n" + prompt(0, 2) + on_screen("\n" + end_of_input(0, 2)), 1)),
     [](auto const& info) { return info.param.name; });
 
 // Grades from a file or a pipe, shown on the terminal, which echoes none of
@@ -414,17 +399,15 @@ TEST_P(PipedInputOnTheScreen, PutsEachMessageOnALineOfItsOwn)
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, PipedInputOnTheScreen,
-    testing::Values(
-        PipedInputCase{"end_of_input_leaves_the_prompts_line", "7\n",
-                       prompt(0, 1) + prompt(0, 2) + "\nEntrada terminou antes da nota do aluno 0 (p2).\n"},
-        // It gives the line, and says "Use" where a terminal's says "Digite".
-        PipedInputCase{
-            "invalid_entry_leaves_the_prompts_line_and_the_next_message_follows", "7\nx\n",
-            prompt(0, 1) + prompt(0, 2) +
-                "\nNota invalida na linha 2 para o aluno 0 (p2): \"x\". Use um numero, como 7 ou 7.5.\n"
-                "Entrada terminou antes da nota do aluno 1 (p1).\n"},
-        PipedInputCase{"read_failure_leaves_the_prompts_line", std::nullopt,
-                       prompt(0, 1) + "\nErro ao ler a entrada: e um diretorio\n"}),
+    testing::Values(PipedInputCase{"end_of_input_leaves_the_prompts_line", "7\n",
+                                   prompt(0, 1) + prompt(0, 2) + "\n" + end_of_input(0, 2)},
+                    // It gives the line, and says "Use" where a terminal's says "Digite".
+                    PipedInputCase{"invalid_entry_leaves_the_prompts_line_and_the_next_message_follows",
+                                   "7\nx\n",
+                                   prompt(0, 1) + prompt(0, 2) + "\n" + invalid_in_file(2, 0, 2, "x") +
+                                       end_of_input(1, 1)},
+                    PipedInputCase{"read_failure_leaves_the_prompts_line", std::nullopt,
+                                   prompt(0, 1) + "\n" + read_failure(reason_text::DIRECTORY)}),
     [](auto const& info) { return info.param.name; });
 
 // A pipe's entry that comes only once the prompt is on the screen: the
@@ -438,10 +421,7 @@ TEST_F(TerminalSession, PutsAMessageAboutLatePipedInputOnALineOfItsOwn)
     Pump pump;
     pump.feed(program_->input, "x\n");
     ASSERT_EQ(pump.run([&] { return pump.fed(); }), Pumped::done);
-    EXPECT_EQ(
-        rest_of_screen(),
-        on_screen("\nNota invalida na linha 1 para o aluno 0 (p1): \"x\". Use um numero, como 7 ou 7.5.\n"
-                  "Entrada terminou antes da nota do aluno 0 (p2).\n"));
+    EXPECT_EQ(rest_of_screen(), on_screen("\n" + invalid_in_file(1, 0, 1, "x") + end_of_input(0, 2)));
     EXPECT_EQ(exit_status(), 1);
 }
 
@@ -457,9 +437,7 @@ TEST_F(TerminalSession, WritesPlainMessagesWhenErrorsGoElsewhere)
     expect_screen("7 x 9\n" + prompt(0, 2) + prompt(0, 2));
     type("\x04");
     EXPECT_EQ(exit_status(), 1);
-    EXPECT_EQ(read_stream(program_->errors),
-              "Nota invalida para o aluno 0 (p2): \"x\". Digite um numero, como 7 ou 7.5.\n" + DROPPED +
-                  "Entrada terminou antes da nota do aluno 0 (p2).\n");
+    EXPECT_EQ(read_stream(program_->errors), invalid_at_terminal(0, 2, "x") + DROPPED + end_of_input(0, 2));
 }
 
 // With the results going elsewhere, the screen holds only the echo and the
@@ -478,11 +456,11 @@ TEST_P(TypoWithOutputElsewhere, PlacesEachMessageByTheEcho)
     launch.standard_output = StandardOutput::pipe;
     start(launch);
     type(GetParam());
-    expect_screen("x\nNota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\n");
+    expect_screen("x\n" + invalid_at_terminal(0, 1, "x"));
     std::string const prompts = prompt(0, 1) + prompt(0, 1);
     EXPECT_EQ(read_stream(program_->output, prompts.size()), prompts);
     type("\x04");
-    expect_screen("Entrada terminou antes da nota do aluno 0 (p1).\n");
+    expect_screen(end_of_input(0, 1));
     EXPECT_EQ(exit_status(), 1);
     EXPECT_EQ(read_stream(program_->output), "");
 }
@@ -500,7 +478,7 @@ TEST_F(TerminalSession, PlacesAMessageUnderAnEchoTypedAhead)
     start(launch);
     EXPECT_EQ(read_stream(program_->output, prompt(0, 1).size()), prompt(0, 1));
     type("7\x04x\n");
-    expect_screen("7x\nNota invalida para o aluno 0 (p2): \"x\". Digite um numero, como 7 ou 7.5.\n");
+    expect_screen("7x\n" + invalid_at_terminal(0, 2, "x"));
 }
 
 // Standard output's reader goes away while a typo waits in what was typed:
@@ -516,7 +494,7 @@ TEST_F(TerminalSession, TellsAFailedWriteBeforeAMessageOnce)
     program_->output.reset();
     type("7 x\n");
     std::string const screen = rest_of_screen();
-    EXPECT_EQ(screen, on_screen("7 x\nErro ao escrever a saida: o programa que lia a saida terminou\n"));
+    EXPECT_EQ(screen, on_screen("7 x\n" + write_failure(reason_text::READER_GONE)));
     EXPECT_EQ(exit_status(), 1);
 }
 
@@ -563,7 +541,7 @@ TEST_F(FullBuffer, WritesEveryPromptWhole)
 TEST_F(FullBuffer, EndsWhenItCannotBeWritten)
 {
     start_on(StandardOutput::pipe, true);
-    EXPECT_EQ(rest_of_screen(), on_screen("Erro ao escrever a saida: o programa que lia a saida terminou\n"));
+    EXPECT_EQ(rest_of_screen(), on_screen(write_failure(reason_text::READER_GONE)));
     EXPECT_EQ(exit_status(), 1);
 }
 
@@ -586,7 +564,7 @@ TEST_F(TerminalSession, EndsWhenTheTerminalHangsUpAfterATypo)
     start();
     expect_screen(prompt(0, 1));
     type("x\n");
-    expect_screen("x\nNota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\n");
+    expect_screen("x\n" + invalid_at_terminal(0, 1, "x"));
     program_->terminal.reset();
     EXPECT_EQ(program_->wait().exit_status, 1);
 }
@@ -609,7 +587,7 @@ TEST_F(TerminalSession, EndsAtTheFirstFailedWrite)
     type(burst);
     std::string const screen = rest_of_screen();
     EXPECT_EQ(exit_status(), 1);
-    std::string const failure = "Erro ao escrever a saida: o programa que lia a saida terminou\r\n";
+    std::string const failure = on_screen(write_failure(reason_text::READER_GONE));
     std::size_t const first = screen.find(failure);
     ASSERT_NE(first, std::string::npos) << screen;
     EXPECT_EQ(screen.find(failure, first + 1), std::string::npos) << screen;
@@ -637,7 +615,7 @@ TEST_P(PasteInPieces, NeverPutsAGradeOnTheWrongStudent)
     type(pasted.substr(0, 10));
     std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
     type(pasted.substr(10));
-    screen_until(on_screen("Nota invalida para o aluno 0 (p2): \"x\". Digite um numero, como 7 ou 7.5.\n"));
+    screen_until(on_screen(invalid_at_terminal(0, 2, "x")));
     std::string const dropped = screen_until(on_screen(DROPPED));
     EXPECT_EQ(dropped.find("Aluno"), std::string::npos) << "a prompt came before the note: " << dropped;
     converse(typed_on_from_the_typo());
@@ -698,7 +676,7 @@ TEST_P(ReadsThatReturnEarly, EndWhenTheTerminalHangsUp)
     expect_screen(prompt(0, 1));
     EXPECT_TRUE(program_->waits_in_poll()) << "the program never waited in poll(2)";
     program_->terminal.reset();
-    EXPECT_EQ(read_stream(program_->errors), "Entrada terminou antes da nota do aluno 0 (p1).\n");
+    EXPECT_EQ(read_stream(program_->errors), end_of_input(0, 1));
     EXPECT_EQ(exit_status(), 1);
 }
 
@@ -715,7 +693,7 @@ TEST_F(TerminalSession, TellsAHangUpAsAFailedRead)
         // already, and reads as the end of the input.
         ASSERT_TRUE(program_->waits_in_read()) << "the program never waited in read(2)";
         program_->terminal.reset();
-        EXPECT_EQ(read_stream(program_->errors), "Erro ao ler a entrada: erro de entrada e saida\n");
+        EXPECT_EQ(read_stream(program_->errors), read_failure(reason_text::DEVICE));
         EXPECT_EQ(exit_status(), 1);
     }
 }
@@ -789,8 +767,7 @@ class WaitAfterATypo : public TerminalSession {
     termios original_{};
 };
 
-std::string const WaitAfterATypo::TYPO =
-    "Nota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\n";
+std::string const WaitAfterATypo::TYPO = invalid_at_terminal(0, 1, "x");
 
 // Keys typed after the message, each some milliseconds after the last, and
 // what the screen shows of them before the note.
@@ -1042,7 +1019,7 @@ TEST_P(NoteAfterATypo, TellsExactlyWhatWasDropped)
     EXPECT_EQ(exit_status(), 1);
 }
 
-std::string const TYPO_LINE = "Nota invalida para o aluno 0 (p1): \"x\". Digite um numero, como 7 ou 7.5.\n";
+std::string const TYPO_LINE = invalid_at_terminal(0, 1, "x");
 
 INSTANTIATE_TEST_SUITE_P(
     Notes, NoteAfterATypo,
