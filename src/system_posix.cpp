@@ -106,6 +106,10 @@ ReadResult read_input(char* buffer, std::size_t size)
             hung_up = !wait_for_input();
             continue;
         }
+        // Until the kernel has finished hanging the terminal up, that read
+        // fails with EIO instead of returning 0: either way the input ends.
+        if (hung_up)
+            return {0, 0};
         if (!worth_retrying(STDIN_FILENO, POLLIN))
             return {0, errno};
     }
