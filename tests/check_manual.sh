@@ -9,7 +9,8 @@
 # whole on one line, or has its last sentences on the next line, indented
 # deeper, so that a reader sees one message.
 # A PAGE whose name ends in .txt is plain text instead, read a paragraph at a
-# time (the Windows package's LEIA-ME.txt and README.txt).
+# time (the Windows package's LEIA-ME.txt and README.txt); one whose name
+# ends in .md is read so too, without Markdown's backticks (the README).
 #
 #   check_manual.sh GRADES_COMMAND README PAGE...
 #
@@ -24,7 +25,7 @@ read -ra grades <<<"$1"
 readme=$2
 shift 2
 for page in "$@"; do
-  if [[ $page != *.txt ]] && ! command -v "$groff" >/dev/null; then
+  if [[ $page != *.txt && $page != *.md ]] && ! command -v "$groff" >/dev/null; then
     echo "check_manual: groff is not installed (Debian: groff-base): the manual pages are not checked" >&2
     exit 77
   fi
@@ -118,6 +119,8 @@ for page in "$@"; do
   # found whole.
   if [[ $page == *.txt ]]; then
     awk 'BEGIN { RS = "" } { gsub(/\n[ \t]*/, " "); print }' "$page" | tr -s ' ' >"$work/page.txt"
+  elif [[ $page == *.md ]]; then
+    awk 'BEGIN { RS = "" } { gsub(/\n[ \t]*/, " "); print }' "$page" | tr -d '`' | tr -s ' ' >"$work/page.txt"
   else
     "$groff" -k -man -Tutf8 -rLL=2000n -rHY=0 -P-cbou "$page" 2>"$work/warnings" | join_continuations >"$work/page.txt"
     [[ ! -s $work/warnings ]] || fail "$page renders with warnings: $(cat "$work/warnings")"
@@ -151,6 +154,6 @@ for page in "$@"; do
     grep -qE -- "$(pattern_of "$message")" "$work/page.txt" || fail "$page leaves out the message: $message"
   done <<<"$messages"
   unbroken=
-  [[ $page == *.txt ]] || unbroken=", none broken at 80 columns"
+  [[ $page == *.txt || $page == *.md ]] || unbroken=", none broken at 80 columns"
   echo "check_manual: $(basename "$page") shows $(wc -w <<<"$entries") entries and $(wc -l <<<"$messages") messages$unbroken"
 done
