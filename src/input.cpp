@@ -100,30 +100,30 @@ std::int64_t Input::lines_before_start()
 {
     if (lines_before_start_)
         return *lines_before_start_;
-    LineCounter lines;
+    LineCounter before;
     std::optional<std::uint64_t> const position = os::input_position();
     if (position && *position > bytes_read_) {
         std::uint64_t const start = *position - bytes_read_;
         std::array<char, 4096> chunk; // only the bytes read are looked at
         std::uint64_t offset = 0;
         while (offset < start) {
-            os::ReadResult const read = os::read_input_at(
+            os::ReadResult const part = os::read_input_at(
                 offset, chunk.data(),
                 static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), start - offset)));
-            if (read.count == 0) // a failure, or a file that shrank: the count stops there
+            if (part.count == 0) // a failure, or a file that shrank: the count stops there
                 break;
-            for (std::size_t index = 0; index < read.count; ++index)
-                lines.take(chunk[index]);
-            offset += read.count;
+            for (std::size_t index = 0; index < part.count; ++index)
+                before.take(chunk[index]);
+            offset += part.count;
         }
         // The run began between the CR and the LF of one line end, and its
         // own count, lines_, took the LF for a line end of its own.
-        if (offset == start && lines.after_carriage_return &&
+        if (offset == start && before.after_carriage_return &&
             os::read_input_at(start, chunk.data(), 1).count == 1 && chunk[0] == '\n')
-            --lines.line_ends;
+            --before.line_ends;
     }
-    lines_before_start_ = lines.line_ends;
-    return lines.line_ends;
+    lines_before_start_ = before.line_ends;
+    return before.line_ends;
 }
 
 void Input::give_back_unread() const

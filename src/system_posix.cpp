@@ -154,7 +154,8 @@ Error write_all(Stream stream, std::string_view text)
         return write_bytes(file_descriptor, text);
     // There each line break goes out as CR LF, so that what follows it
     // starts a row.
-    for (std::size_t line_feed; (line_feed = text.find('\n')) != std::string_view::npos;) {
+    for (std::size_t line_feed = text.find('\n'); line_feed != std::string_view::npos;
+         line_feed = text.find('\n')) {
         if (Error const error = write_bytes(file_descriptor, text.substr(0, line_feed)); error != 0)
             return error;
         if (Error const error = write_bytes(file_descriptor, "\r\n"); error != 0)
@@ -285,9 +286,8 @@ extern "C" void take_wait_modes_again(int /*signal*/)
 
 } // namespace
 
-KeyByKey::KeyByKey()
+KeyByKey::KeyByKey() : modes_(input_terminal())
 {
-    modes_ = input_terminal();
     if (!modes_.is_terminal || !modes_.canonical || ::tcgetattr(STDIN_FILENO, &own_modes) != 0)
         return;
     wait_modes = own_modes;
