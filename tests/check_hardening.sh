@@ -11,11 +11,10 @@ set -euo pipefail
 fail() { echo "check_hardening: $1: $2" >&2; exit 1; }
 
 # Functions of the program with arrays on their stack, which
-# -fstack-protector-strong guards: the table of grades, the text handed to
-# strtof, an entry as a message shows it, the limbs of a large float, the
-# terminal's settings.
-functions=('run_grades()' '(anonymous namespace)::strtof_of(' 'shown_entry(' '(anonymous namespace)::write_large_integer('
-  'os::input_terminal()')
+# -fstack-protector-strong guards: the table of grades, the start of a file
+# read again to count its lines, the terminal's settings, and the modes and
+# signal sets of the wait after a typo.
+functions=('run_grades()' 'Input::lines_before_start()' 'os::input_terminal()' 'os::KeyByKey::KeyByKey()')
 # On x86, functions that may be called through a pointer begin with endbr;
 # those only ever called directly, inside their file, need not.
 entry_points=('main' 'shown_entry(' 'os::input_terminal()' 'Console::next_entry()' 'parse_grade(')
