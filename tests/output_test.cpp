@@ -152,6 +152,24 @@ TEST_F(Buffered, StartsOnALineOfItsOwnBehindAnEcho)
     }
 }
 
+// Standard output on a terminal that refuses the first prompt: nothing
+// stands on the screen, so the message of the failure needs no line break.
+TEST_F(Buffered, TellsAFailedFirstWriteWithoutALineBreak)
+{
+    simulated_streams.output_is_terminal = true;
+    simulated_streams.errors_is_terminal = true;
+    simulated_streams.output_fails = true;
+    simulated_streams.input = "7\n";
+    static ConsoleBuffers buffers{};
+    Console console{buffers};
+    console.print("Aluno 0 Informe a nota p1:");
+    Answer const answer = console.next_entry();
+    ASSERT_FALSE(answer.entry);
+    ASSERT_EQ(answer.stop.reason, Stop::Reason::write_failed);
+    console.tell_write_failure(answer.stop.error);
+    EXPECT_EQ(simulated_streams.errors, "Erro ao escrever a saida: o programa que lia a saida terminou\n");
+}
+
 // The screen learns from the last byte written whether the cursor stands
 // behind text, whatever the buffer held before.
 TEST_F(Buffered, TellsTheScreenWhetherItEndedItsLine)
