@@ -133,6 +133,10 @@ TEST(ParseGrade, ReadsNumbersOutOfRangeAsInfinityOrZero)
              {"1" + std::string(50, '0') + "e-11", infinity},
              {"0.0001e43", infinity},
              {"1e99999999999999999999", infinity},
+             // Every digit of the exponent weighs: 1e1099 * 1e-1000 and
+             // 1e954 * 1e-1000.
+             {"1" + std::string(1099, '0') + "e-1000", infinity},
+             {"1" + std::string(954, '0') + "e-1000", 0.0F},
              {"1e-46", 0.0F},
              {"-1e-46", -0.0F},
              {"+1e-46", 0.0F},

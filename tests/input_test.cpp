@@ -101,6 +101,24 @@ TEST(SkipSpace, CountsACrLfSplitAcrossCallsOnce)
     }
 }
 
+// A carriage return that ends the bytes taken one at a time, just before a
+// 64-byte block of white space: the block's first line feed is the CR's LF
+// or a line end of its own, and the block forgets the CR either way.
+TEST(SkipSpace, CountsTheLineEndsOfABlockAfterACarriageReturn)
+{
+    for (std::string const block_start : {"\n", " \n", "\n\n", "  ", "\n\r"}) {
+        for (std::string const after_block : {"\n", " ", "\r\n"}) {
+            std::string const text = std::string(63, ' ') + "\r" + block_start +
+                                     std::string(64 - block_start.size(), ' ') + after_block +
+                                     std::string(70, ' ') + "x";
+            LineCounter lines;
+            EXPECT_EQ(skip_space(text, lines), text.size() - 1);
+            EXPECT_EQ(lines.line_ends, line_ends_in(text))
+                << testing::PrintToString(block_start) << " then " << testing::PrintToString(after_block);
+        }
+    }
+}
+
 TEST_F(Reader, ReadsAnEntryAcrossARefill)
 {
     std::string const input = std::string(INPUT_BUFFER_SIZE - 2, ' ') + "12.5\n";
@@ -146,6 +164,7 @@ TEST_F(Reader, ReadsNothingPastAnOverlongEntryFromAPipe)
         {past_a_read, 0, INPUT_BUFFER_SIZE},
         {past_a_read, 1000, 5000}, // the fifth read takes the entry past the limit
         {past_the_limit, 1, 2 + MAX_ENTRY_LENGTH + 1},
+        {past_the_limit, 0, past_the_limit.size()}, // taken where it lies in the buffer
         {in_one_read, 0, in_one_read.size()},
     };
     for (auto const& [input, largest_read, read] : cases) {

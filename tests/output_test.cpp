@@ -152,6 +152,51 @@ TEST_F(Buffered, StartsOnALineOfItsOwnBehindAnEcho)
     }
 }
 
+// Standard output on a terminal that refuses the first prompt: nothing
+// stands on the screen, so the message of the failure needs no line break.
+TEST_F(Buffered, TellsAFailedFirstWriteWithoutALineBreak)
+{
+    simulated_streams.output_is_terminal = true;
+    simulated_streams.errors_is_terminal = true;
+    simulated_streams.output_fails = true;
+    simulated_streams.input = "7\n";
+    static ConsoleBuffers buffers{};
+    Console console{buffers};
+    console.print("Aluno 0 Informe a nota p1:");
+    Answer const answer = console.next_entry();
+    ASSERT_FALSE(answer.entry);
+    ASSERT_EQ(answer.stop.reason, Stop::Reason::write_failed);
+    console.tell_write_failure(answer.stop.error);
+    EXPECT_EQ(simulated_streams.errors, "Erro ao escrever a saida: o programa que lia a saida terminou\n");
+}
+
+// Standard output is written at a print only when the print might not fit:
+// one that fills the buffer to its last byte stays in it, and what is
+// buffered before one that does not goes out with the line break that the
+// echo asks for, in one write.
+TEST_F(Buffered, WritesAtAPrintOnlyWhatWouldNotLeaveRoomForIt)
+{
+    simulated_streams.output_is_terminal = true;
+    simulated_streams.input_is_terminal = true;
+    simulated_streams.echoes = true;
+    simulated_streams.in_pieces = true;
+    std::string const typed = std::string(1, PAUSE) + "7 ";
+    simulated_streams.input = typed;
+    static ConsoleBuffers buffers{};
+    Console console{buffers};
+    console.print("Aluno 0 Informe a nota p1:");
+    ASSERT_TRUE(console.next_entry().entry);
+    std::string const most(OUTPUT_BUFFER_SIZE - 1 - 10, 'a');
+    std::string const rest(10, 'b');
+    console.print(std::string_view{most});
+    console.print(std::string_view{rest});
+    EXPECT_EQ(simulated_streams.output, "Aluno 0 Informe a nota p1:");
+    console.print(":");
+    EXPECT_EQ(simulated_streams.output, "Aluno 0 Informe a nota p1:\n" + most + rest);
+    EXPECT_TRUE(console.finish());
+    EXPECT_EQ(simulated_streams.output, "Aluno 0 Informe a nota p1:\n" + most + rest + ":");
+}
+
 // The screen learns from the last byte written whether the cursor stands
 // behind text, whatever the buffer held before.
 TEST_F(Buffered, TellsTheScreenWhetherItEndedItsLine)

@@ -179,6 +179,17 @@ TEST(ShownEntry, ShowsAtMostSoManyMarksOnOneCharacter)
     });
 }
 
+// The manual's number: thirty marks on one character are shown, the
+// thirty-first is written out.
+TEST(ShownEntry, ShowsThirtyMarksOnOneCharacter)
+{
+    std::string const thirty = "a" + repeated("\xcc\x81", 30);
+    expect_shown({
+        {thirty, thirty},
+        {thirty + "\xcc\x81", thirty + "\\xcc\\x81"},
+    });
+}
+
 // The cut counts what a person sees: a character and the marks on it are
 // one, and the cut never falls between them.
 TEST(ShownEntry, CutsAtFortyCharactersWithTheirMarks)

@@ -133,7 +133,7 @@ bool input_waiting()
 KeyByKey::KeyByKey() : modes_(input_terminal())
 {
     SimulatedStreams& streams = simulated_streams;
-    if (!modes_.is_terminal || !modes_.canonical)
+    if (!modes_.is_terminal || !modes_.canonical || streams.refuses_key_by_key)
         return;
     streams.key_by_key = true;
     ++streams.key_by_key_taken;

@@ -59,6 +59,9 @@ struct SimulatedStreams {
     // and how many times it took it so.
     bool key_by_key = false;
     int key_by_key_taken = 0;
+    // Whether the terminal refuses those modes, as tcsetattr may: it stays
+    // canonical, and a Ctrl-D on a line of its own then reads as no bytes.
+    bool refuses_key_by_key = false;
     std::size_t output_limit = 0; // bytes standard output takes before it fails
     bool output_fails = false;
 

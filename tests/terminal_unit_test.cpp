@@ -203,6 +203,67 @@ TEST_F(Reader, DropsTheRestOfTheTyposLineOnlyAfterIt)
     EXPECT_EQ(entries(1), (std::vector{grade("8")}));
 }
 
+// Each typo tells of its own drop: a key dropped after one typo is not
+// told again after the next.
+TEST_F(Reader, TellsADroppedKeyOnlyAfterTheTypoItFollowed)
+{
+    at_terminal(true);
+    std::string const typed = "x 1\n" + PAUSED + "y\n" + PAUSED + "7\n";
+    simulated_streams.input = typed;
+    ASSERT_EQ(next().kind, Got::invalid);
+    EXPECT_TRUE(console().discard_pending());
+    ASSERT_EQ(next().kind, Got::invalid);
+    EXPECT_FALSE(console().discard_pending());
+    EXPECT_EQ(entries(1), (std::vector{grade("7")}));
+}
+
+// Where the terminal refuses to hand over each key, it stays canonical, and
+// a Ctrl-D typed on a line of its own after the typo reads as no bytes at
+// all: it is dropped, and told, as any other key. The drop's buffer is a
+// variable of its own, so that the sanitizers see any read outside it.
+TEST(Terminal, DropsCtrlDWhereTheModesStayCanonical)
+{
+    simulated_streams = {};
+    simulated_streams.input_is_terminal = true;
+    simulated_streams.canonical = true;
+    simulated_streams.echoes = true;
+    simulated_streams.in_pieces = true;
+    simulated_streams.refuses_key_by_key = true;
+    std::string const typed = GAP + "\x04" + PAUSED + "7\n";
+    simulated_streams.input = typed;
+    DropBuffer dropped;
+    Terminal terminal{dropped};
+    LineCounter lines;
+    terminal.start_dropping("\n", lines);
+    EXPECT_TRUE(terminal.discard_pending(lines));
+    EXPECT_EQ(simulated_streams.key_by_key_taken, 0);
+    EXPECT_EQ(lines.line_ends, 1);
+    EXPECT_EQ(simulated_streams.input, "7\n");
+}
+
+// Two grades and a typo typed on one line, and a key after it: what standard
+// output holds by then, the average and two prompts, goes out in one write,
+// after the echo of that key and on a line of its own.
+TEST_F(Reader, WritesWhatStandardOutputHoldsInOneWriteAfterTheDrop)
+{
+    at_terminal(true);
+    simulated_streams.output_is_terminal = true;
+    simulated_streams.errors_is_terminal = true;
+    std::string const typed = PAUSED + "7 8 x\n9";
+    simulated_streams.input = typed;
+    console().print("Aluno 0 Informe a nota p1:");
+    EXPECT_EQ(entries(1), (std::vector{grade("7")}));
+    console().print("Aluno 0 Informe a nota p2:");
+    EXPECT_EQ(entries(1), (std::vector{grade("8")}));
+    console().print("Media= ", 7.5F, " \n\n");
+    console().print("Aluno 1 Informe a nota p1:");
+    ASSERT_EQ(next().kind, Got::invalid);
+    console().start_dropping();
+    EXPECT_TRUE(console().report([](Output& errors) { print_invalid_entry(errors, true, 1, 1, "x", 0); }));
+    EXPECT_EQ(simulated_streams.output, "Aluno 0 Informe a nota p1:\nAluno 0 Informe a nota p2:"
+                                        "Media= 7.500000 \n\nAluno 1 Informe a nota p1:");
+}
+
 // At a terminal a line end is LF, CR, or CR LF, however the reads split it;
 // a line with nothing on it brings the prompt back.
 struct TerminalLinesCase {
