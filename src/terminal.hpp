@@ -42,14 +42,6 @@ class Screen {
     // after what standard output showed last, or, typed ahead, before it.
     void input_echoed(os::InputTerminal const& terminal, std::string_view bytes, bool before_output = false)
     {
-        // Most often a line typed at a canonical terminal, whose Enter
-        // leaves the cursor on a fresh line.
-        if (!bytes.empty() && bytes.back() == '\n' && terminal.canonical &&
-            (terminal.echoes || terminal.echoes_line_ends)) {
-            echo_line_open_ = false;
-            echo_is_last_ = !before_output;
-            return;
-        }
         echo_other_input(terminal, bytes, before_output);
     }
 
