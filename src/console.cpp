@@ -92,6 +92,10 @@ bool Console::read()
     // What was read ends what is buffered.
     std::string_view const buffered = input_.buffered();
     terminal_.took({buffered.end() - read.count, buffered.end()}, typed_ahead);
+    // A terminal left in bracketed-paste mode wraps a paste in marks of its
+    // own, which are no part of any entry; its echo showed them, though.
+    if (terminal_.is_input())
+        input_.remove_paste_marks(read.count);
     return true;
 }
 
@@ -104,22 +108,10 @@ os::Error Console::write_output()
     if (pending.empty())
         return output_.flush();
     bool const line_open = pending.back() != '\n';
-    os::Error const error = output_.flush(terminal_.line_break_first(os::Stream::output));
+    os::Error const error = output_.flush(terminal_.line_start(os::Stream::output));
     if (error == 0)
         terminal_.output_shown(line_open);
     return error;
-}
-
-void Console::start_dropping()
-{
-    terminal_.start_dropping(input_.take_all(), input_.lines());
-}
-
-bool Console::discard_pending()
-{
-    if (!terminal_.dropping())
-        start_dropping();
-    return terminal_.discard_pending(input_.lines());
 }
 
 bool Console::finish()

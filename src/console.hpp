@@ -86,10 +86,27 @@ class Console {
 
     [[nodiscard]] bool at_terminal() const { return terminal_.is_input(); }
 
-    // After a typo at a terminal, before its message, and after the message:
-    // see Terminal::start_dropping and Terminal::discard_pending.
-    void start_dropping();
-    [[nodiscard]] bool discard_pending();
+    // After a typo at a terminal, from its message to the prompt asked
+    // again: the message that print_message prints, after what standard
+    // output holds, and the wait that drops what is typed until the
+    // terminal is quiet (Terminal::start_wait, Terminal::finish_wait), then,
+    // when a key was dropped, the note that says so. False when standard
+    // output could not be written first, whose failure is told instead: the
+    // run has to end. The terminal's modes are its own again either way.
+    template <typename PrintMessage>
+    [[nodiscard]] bool wait_after_typo(PrintMessage const& print_message)
+    {
+        // What was typed after the typo is dropped from here on, and its
+        // echo is known before the message goes below it.
+        terminal_.start_wait(input_.take_all(), input_.lines());
+        if (!report(print_message)) {
+            terminal_.abandon_wait();
+            return false;
+        }
+        if (terminal_.finish_wait(input_.lines()))
+            tell(print_dropped_input);
+        return true;
+    }
 
     // Writes what standard output holds, then the message that print_message
     // prints; when standard output cannot be written, tells that failure
@@ -121,7 +138,7 @@ class Console {
         print_message(errors);
         // Standard error is where a failure would be told, so one of its own
         // cannot be; the exit status still says that the run failed.
-        static_cast<void>(errors.flush(terminal_.line_break_first(os::Stream::errors)));
+        static_cast<void>(errors.flush(terminal_.line_start(os::Stream::errors)));
         terminal_.message_shown();
     }
 

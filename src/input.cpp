@@ -23,6 +23,24 @@ os::ReadResult Input::read()
     return read;
 }
 
+void Input::remove_paste_marks(std::size_t count)
+{
+    constexpr std::string_view paste_start = "\x1b[200~";
+    constexpr std::string_view paste_end = "\x1b[201~";
+    char* const read = input_.data() + end_ - count;
+    std::string_view rest{read, count};
+    char* kept = read;
+    while (!rest.empty()) {
+        if (rest.starts_with(paste_start) || rest.starts_with(paste_end)) {
+            rest.remove_prefix(paste_start.size());
+            continue;
+        }
+        *kept++ = rest.front();
+        rest.remove_prefix(1);
+    }
+    end_ = static_cast<std::size_t>(kept - input_.data());
+}
+
 std::string_view Input::take_all()
 {
     std::string_view const rest = buffered();

@@ -48,6 +48,10 @@ class Input {
     // was taken; what was read is then at the end of buffered().
     [[nodiscard]] os::ReadResult read();
 
+    // Removes the marks of a bracketed paste ("\x1b[200~", "\x1b[201~")
+    // from the last count bytes read, where they lie whole.
+    void remove_paste_marks(std::size_t count);
+
     // What was read and not taken yet.
     [[nodiscard]] std::string_view buffered() const { return {input_.data() + begin_, end_ - begin_}; }
 

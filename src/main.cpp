@@ -42,14 +42,19 @@ void report_stop(Console& console, int student, int grade_number, Stop stop)
     }
 }
 
+// What prints the message of an entry that is not a grade.
+auto invalid_entry_message(bool at_terminal, int student, int grade_number, Entry const& entry)
+{
+    return [=](Output& errors) {
+        print_invalid_entry(errors, at_terminal, student, grade_number, entry.text, entry.line);
+    };
+}
+
 // Tells of an entry that is not a grade; false when standard output could
 // not be written first, whose failure is told instead.
 bool report_invalid_entry(Console& console, int student, int grade_number, Entry const& entry)
 {
-    bool const at_terminal = console.at_terminal();
-    return console.report([&](Output& errors) {
-        print_invalid_entry(errors, at_terminal, student, grade_number, entry.text, entry.line);
-    });
+    return console.report(invalid_entry_message(console.at_terminal(), student, grade_number, entry));
 }
 
 // From a file or a pipe a typo ends the run, but the entries after it, up to
@@ -102,22 +107,18 @@ std::optional<float> read_grade(Console& console, int student, int grade_number)
         case EntryKind::blank_line:
             break;
         case EntryKind::invalid:
-            // What was typed after the typo is dropped from here on, and its
-            // echo is known before the message goes below it. A run that
-            // ends meanwhile leaves the terminal's modes as they were.
-            if (console.at_terminal())
-                console.start_dropping();
+            if (console.at_terminal()) {
+                if (!console.wait_after_typo(
+                        invalid_entry_message(true, student, grade_number, *answer.entry)))
+                    return std::nullopt;
+                break;
+            }
             if (!report_invalid_entry(console, student, grade_number, *answer.entry))
                 return std::nullopt;
-            if (!console.at_terminal()) {
-                // Nothing past an entry too long to be a grade is read.
-                if (!is_overlong(answer.entry->text))
-                    report_later_invalid_entries(console, student, grade_number);
-                return std::nullopt;
-            }
-            if (console.discard_pending())
-                console.tell(print_dropped_input);
-            break;
+            // Nothing past an entry too long to be a grade is read.
+            if (!is_overlong(answer.entry->text))
+                report_later_invalid_entries(console, student, grade_number);
+            return std::nullopt;
         }
     }
 }

@@ -54,11 +54,11 @@ class Output {
         return (longest(parts) + ...) <= buffer_.size() - 1 - used_;
     }
 
-    // Writes what is buffered, after a line break when line_break_first, in
-    // one write: 0, or the failure. After a failure nothing more is written:
-    // whatever is printed is dropped, and every later flush returns the same
-    // failure.
-    [[nodiscard]] os::Error flush(bool line_break_first = false);
+    // Writes what is buffered, after `first` unless it is '\0' (a line feed
+    // or a carriage return that starts a row), in one write: 0, or the
+    // failure. After a failure nothing more is written: whatever is printed
+    // is dropped, and every later flush returns the same failure.
+    [[nodiscard]] os::Error flush(char first = '\0');
 
     [[nodiscard]] bool has_pending() const { return used_ != 0; }
 

@@ -36,7 +36,8 @@ struct ReadResult {
 // Writes all of text, retrying after interruptions and short writes; 0 or
 // the failure. Each \n goes out as the platform's line ending, and as CR LF
 // at a terminal whose output is not processed, where a line feed would only
-// move the cursor down.
+// move the cursor down. Stream::input is the terminal that standard input
+// reads from, where the wait after a typo shows what it drops.
 [[nodiscard]] Error write_all(Stream stream, std::string_view text);
 
 [[nodiscard]] bool is_terminal(Stream stream);
@@ -52,6 +53,9 @@ struct InputTerminal {
     bool echoes = false;           // what is typed appears on the screen
     bool echoes_line_ends = false; // in canonical mode, Enter is echoed even without echoes
     bool shows_controls = false;   // control characters are echoed as ^X
+    // An echoed line feed starts the next row at its start; without output
+    // processing (stty -opost, -onlcr) it only moves the cursor down.
+    bool returns_carriage = true;
 };
 
 [[nodiscard]] InputTerminal input_terminal();
@@ -66,12 +70,25 @@ struct InputTerminal {
 // something was typed ahead and has already been echoed.
 [[nodiscard]] bool input_waiting();
 
+// What shows the keys typed while the wait after a typo drops them: the
+// terminal itself, or the program, which writes them on the terminal in a
+// form that cannot move the cursor anywhere but on along its row or to the
+// next; and how much of them, as the terminal's own modes would show them.
+enum class Echo {
+    by_terminal,    // as modes() says
+    all,            // the program shows every key
+    line_ends_only, // the program shows Enter only (stty -echo echonl)
+    nothing,        // the terminal shows nothing typed (stty -echo)
+};
+
 // While it lives, the terminal on standard input hands over each key as it
-// is typed, for the wait after a typo: a canonical terminal is taken out of
-// canonical mode (a line not ended yet is handed over too), echoes as it did,
-// and echoes Enter as a line break. Its own modes are put back when this
-// goes, and also when a signal ends or stops the run meanwhile; a run that
-// is continued takes the wait's modes again.
+// is typed, for the wait after a typo: it leaves canonical mode (a line not
+// ended yet is handed over too) and, where the program can write on it,
+// echoes nothing, for the program to show what it drops; where it cannot,
+// it echoes as it did, and Enter as a line break. Its own modes are put back
+// when this goes, and also when a signal ends or stops the run meanwhile; a
+// run that is continued takes the wait's modes again once it is in the
+// foreground. A run in the background never sets the terminal's modes.
 class KeyByKey {
   public:
     KeyByKey();
@@ -83,9 +100,11 @@ class KeyByKey {
 
     // How the terminal shows what is typed meanwhile.
     [[nodiscard]] InputTerminal const& modes() const { return modes_; }
+    [[nodiscard]] Echo echo() const { return echo_; }
 
   private:
     InputTerminal modes_;
+    Echo echo_ = Echo::by_terminal;
     bool taken_ = false;
 };
 

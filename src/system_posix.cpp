@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <sys/stat.h>
@@ -188,7 +189,12 @@ InputTerminal input_terminal()
     if (::tcgetattr(STDIN_FILENO, &settings) != 0)
         return {};
     tcflag_t const modes = settings.c_lflag;
-    return {true, (modes & ICANON) != 0, (modes & ECHO) != 0, (modes & ECHONL) != 0, (modes & ECHOCTL) != 0};
+    return {true,
+            (modes & ICANON) != 0,
+            (modes & ECHO) != 0,
+            (modes & ECHONL) != 0,
+            (modes & ECHOCTL) != 0,
+            (settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0};
 }
 
 bool console_closes_with_run()
@@ -206,18 +212,39 @@ bool input_waiting()
 namespace {
 
 // While the wait after a typo has the terminal, its own modes and the
-// wait's, for the signal handlers that put them back and take them again.
+// wait's, for the signal handlers that put them back and take them again,
+// and whether the terminal has the wait's modes now.
 termios own_modes{};
 termios wait_modes{};
+volatile std::sig_atomic_t wait_modes_taken = 0;
 
 // Signals that end a run by default, and the two of stopping and going on.
 constexpr std::array<int, 6> WAIT_SIGNALS = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
 std::array<struct sigaction, WAIT_SIGNALS.size()> actions_before_wait{};
 
-void take_modes(termios const& modes)
+// Only the terminal's foreground may set its modes: a run in the background
+// that tried would be stopped by SIGTTOU, and the shell's modes are not its
+// to change. A terminal that is not the run's controlling terminal has no
+// foreground. Safe in a signal handler.
+bool in_foreground()
 {
+    pid_t const foreground = ::tcgetpgrp(STDIN_FILENO);
+    return foreground < 0 || foreground == ::getpgrp();
+}
+
+void take_modes(termios const& modes, bool wait)
+{
+    if (!in_foreground())
+        return;
     // A terminal that has hung up takes no modes, and needs none.
-    static_cast<void>(::tcsetattr(STDIN_FILENO, TCSANOW, &modes));
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0)
+        wait_modes_taken = wait ? 1 : 0;
+}
+
+void take_own_modes()
+{
+    if (wait_modes_taken != 0)
+        take_modes(own_modes, false);
 }
 
 sigset_t wait_signals()
@@ -242,7 +269,7 @@ void handle(int signal, void (*handler)(int))
 // would have, with the status that the signal gives.
 extern "C" void end_with_own_modes(int signal)
 {
-    take_modes(own_modes);
+    take_own_modes();
     handle(signal, SIG_DFL);
     // Delivered as soon as the handler returns.
     static_cast<void>(::raise(signal));
@@ -253,12 +280,13 @@ extern "C" void end_with_own_modes(int signal)
 volatile std::sig_atomic_t stopping = 0;
 
 // Ctrl-Z: the shell gets the terminal back as it was; on fg the wait goes on
-// in its own modes.
+// in its own modes. Killed while stopped, the run ends from the background,
+// its modes already put back.
 extern "C" void stop_with_own_modes(int /*signal*/)
 {
     int const failure = errno;
     stopping = 1;
-    take_modes(own_modes);
+    take_own_modes();
     handle(SIGTSTP, SIG_DFL);
     static_cast<void>(::raise(SIGTSTP));
     sigset_t stop{};
@@ -268,31 +296,45 @@ extern "C" void stop_with_own_modes(int /*signal*/)
     static_cast<void>(::sigprocmask(SIG_UNBLOCK, &stop, nullptr));
     static_cast<void>(::sigprocmask(SIG_BLOCK, &stop, nullptr));
     handle(SIGTSTP, stop_with_own_modes);
-    take_modes(wait_modes);
+    take_modes(wait_modes, true);
     stopping = 0;
     errno = failure;
 }
 
-// A stop that no handler saw (SIGSTOP), after which the shell may have put
-// its own modes back.
+// Going on after bg then fg, or after a stop that no handler saw (SIGSTOP),
+// after which the shell may have put its own modes back.
 extern "C" void take_wait_modes_again(int /*signal*/)
 {
     if (stopping != 0)
         return;
     int const failure = errno;
-    take_modes(wait_modes);
+    take_modes(wait_modes, true);
     errno = failure;
+}
+
+// Whether the program can write on the terminal on standard input, to show
+// there what the wait drops: a terminal is opened for reading and writing,
+// unless someone gave it as standard input alone.
+bool input_is_writable()
+{
+    int const flags = ::fcntl(STDIN_FILENO, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
 }
 
 } // namespace
 
 KeyByKey::KeyByKey() : modes_(input_terminal())
 {
-    if (!modes_.is_terminal || !modes_.canonical || ::tcgetattr(STDIN_FILENO, &own_modes) != 0)
+    bool const program_echoes = modes_.is_terminal && (modes_.echoes || modes_.echoes_line_ends) &&
+                                input_is_writable();
+    if (!modes_.is_terminal || (!modes_.canonical && !program_echoes) ||
+        ::tcgetattr(STDIN_FILENO, &own_modes) != 0)
         return;
     wait_modes = own_modes;
-    // Without ECHOCTL an Enter is still echoed as a line break, not as ^J.
-    wait_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHOCTL);
+    // Where the terminal goes on echoing, it echoes Enter as a line break
+    // without ECHOCTL, not as ^J.
+    tcflag_t const echo_modes = program_echoes ? ECHO | ECHONL | ECHOCTL : ECHOCTL;
+    wait_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | echo_modes);
     wait_modes.c_cc[VMIN] = 1;
     wait_modes.c_cc[VTIME] = 0;
     // No signal may come between the modes and the handlers that put them
@@ -300,9 +342,16 @@ KeyByKey::KeyByKey() : modes_(input_terminal())
     sigset_t const signals = wait_signals();
     sigset_t before;
     static_cast<void>(::sigprocmask(SIG_BLOCK, &signals, &before));
-    taken_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &wait_modes) == 0;
+    take_modes(wait_modes, true);
+    taken_ = wait_modes_taken != 0;
     if (taken_) {
-        modes_ = {true, false, (own_modes.c_lflag & ECHO) != 0, (own_modes.c_lflag & ECHONL) != 0, false};
+        if (program_echoes) {
+            echo_ = modes_.echoes ? Echo::all : modes_.canonical ? Echo::line_ends_only : Echo::nothing;
+            modes_ = {true, false, false, false, false, modes_.returns_carriage};
+        } else {
+            modes_.canonical = false;
+            modes_.shows_controls = false;
+        }
         for (std::size_t index = 0; index < WAIT_SIGNALS.size(); ++index) {
             int const signal = WAIT_SIGNALS[index];
             static_cast<void>(::sigaction(signal, nullptr, &actions_before_wait[index]));
@@ -326,7 +375,10 @@ KeyByKey::~KeyByKey()
     sigset_t const signals = wait_signals();
     sigset_t before;
     static_cast<void>(::sigprocmask(SIG_BLOCK, &signals, &before));
-    take_modes(own_modes);
+    take_own_modes();
+    // Left in the background after a stop that no handler saw, the wait's
+    // modes are the shell's to put right.
+    wait_modes_taken = 0;
     for (std::size_t index = 0; index < WAIT_SIGNALS.size(); ++index)
         static_cast<void>(::sigaction(WAIT_SIGNALS[index], &actions_before_wait[index], nullptr));
     static_cast<void>(::sigprocmask(SIG_SETMASK, &before, nullptr));
@@ -350,8 +402,10 @@ DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t siz
 void discard_typed_input()
 {
     // Nothing is lost if this fails: the typed-ahead lines are then read as
-    // answers, as they would have been anyway.
-    static_cast<void>(::tcflush(STDIN_FILENO, TCIFLUSH));
+    // answers, as they would have been anyway. From the background nothing
+    // typed is the run's, and the terminal would stop it for asking.
+    if (in_foreground())
+        static_cast<void>(::tcflush(STDIN_FILENO, TCIFLUSH));
 }
 
 void unread_input(std::size_t count)

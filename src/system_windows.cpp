@@ -188,11 +188,27 @@ ReadResult read_input(char* buffer, std::size_t size)
     return {count, 0};
 }
 
+namespace {
+
+// The console that shows what is typed at the console on standard input:
+// standard output's, or standard error's where standard output goes
+// elsewhere; none when neither is a console.
+HANDLE typing_console()
+{
+    for (Stream const stream : {Stream::output, Stream::errors}) {
+        if (HANDLE const console = handle(stream); is_console(console))
+            return console;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+} // namespace
+
 Error write_all(Stream stream, std::string_view text)
 {
     // Each \n goes out as CR LF, Windows' line ending; a console is written
     // to in pieces that end where a character does.
-    HANDLE const output = handle(stream);
+    HANDLE const output = stream == Stream::input ? typing_console() : handle(stream);
     bool const to_console = is_console(output);
     std::array<char, 4096> translated{};
     while (!text.empty()) {
@@ -246,7 +262,7 @@ InputTerminal input_terminal()
     if (!mode)
         return {};
     // The console echoes Enter as CR LF, and control characters as they are.
-    return {true, (*mode & ENABLE_LINE_INPUT) != 0, (*mode & ENABLE_ECHO_INPUT) != 0, false, false};
+    return {true, (*mode & ENABLE_LINE_INPUT) != 0, (*mode & ENABLE_ECHO_INPUT) != 0, false, false, true};
 }
 
 // Started from cmd, PowerShell or Windows Terminal, the console has the
@@ -268,9 +284,14 @@ bool input_waiting()
 }
 
 // The console hands over every key it holds whatever its mode, and shows
-// only what is read: nothing needs changing for the wait, and nothing that
-// it drops was ever on the screen.
-KeyByKey::KeyByKey() : modes_{is_console(handle(Stream::input)), false, false, false, false} {}
+// only what is read: nothing needs changing for the wait, and what it drops
+// is shown by the program, as the console would have echoed it.
+KeyByKey::KeyByKey() : modes_(input_terminal())
+{
+    if (modes_.is_terminal)
+        echo_ = modes_.echoes && typing_console() != INVALID_HANDLE_VALUE ? Echo::all : Echo::nothing;
+    modes_ = {modes_.is_terminal, false, false, false, false, true};
+}
 
 KeyByKey::~KeyByKey() = default;
 

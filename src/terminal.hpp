@@ -23,8 +23,18 @@ inline constexpr int QUIET_MILLISECONDS = 500;
 inline constexpr std::size_t DROP_BUFFER_SIZE = 4096;
 
 // What is dropped after a typo, apart from the input, where the typo's own
-// text may still lie while its message is written.
-using DropBuffer = std::array<char, DROP_BUFFER_SIZE>;
+// text may still lie while its message is written; and what the program
+// shows of it, two bytes at most for each.
+struct DropBuffer {
+    std::array<char, DROP_BUFFER_SIZE> typed;
+    std::array<char, 2 * DROP_BUFFER_SIZE> shown;
+};
+
+// Where the echo of what is typed leaves the cursor: at the start of a
+// fresh row, behind text on its row, on a fresh row but not at its start (a
+// line feed echoed without output processing only moves it down), or
+// where it was.
+enum class Cursor { fresh_line, behind_text, below_text, unmoved };
 
 // Where the cursor stands on a terminal that shows standard output, standard
 // error and the echo of what is typed: behind whichever of them reached it
@@ -36,20 +46,26 @@ class Screen {
     {
         output_line_open_ = line_open;
         echo_is_last_ = false;
+        enter_unseen_ = false;
     }
 
     // The terminal echoed bytes that were typed, as its modes have it:
     // after what standard output showed last, or, typed ahead, before it.
-    void input_echoed(os::InputTerminal const& terminal, std::string_view bytes, bool before_output = false)
-    {
-        echo_other_input(terminal, bytes, before_output);
-    }
+    void input_echoed(os::InputTerminal const& terminal, std::string_view bytes, bool before_output = false);
+
+    // The program showed what was typed itself, which left the cursor so.
+    void echo_written(Cursor cursor);
+
+    // Enter was pressed at a terminal that showed nothing of it: the cursor
+    // still stands where the last text left it.
+    void enter_unseen() { enter_unseen_ = true; }
 
     void message_shown()
     {
         output_line_open_ = false;
-        echo_line_open_ = false;
+        echo_cursor_ = Cursor::fresh_line;
         echo_is_last_ = false;
+        enter_unseen_ = false;
     }
 
     // Whether the cursor stands behind text on its line, or at the start of
@@ -57,7 +73,7 @@ class Screen {
     // echo and the messages reach the screen, whatever order they came in.
     [[nodiscard]] bool line_open(bool output_on_screen) const
     {
-        return echo_decides(output_on_screen) ? echo_line_open_ : output_line_open_;
+        return echo_decides(output_on_screen) ? echo_line_open() : output_line_open_;
     }
 
     // Whether the echo decides where the cursor stands: it came last, or
@@ -68,20 +84,29 @@ class Screen {
     }
 
     // Whether the echo left the cursor behind text on its line.
-    [[nodiscard]] bool echo_line_open() const { return echo_line_open_; }
+    [[nodiscard]] bool echo_line_open() const { return echo_cursor_ == Cursor::behind_text; }
+
+    // What a text written where the echo left the cursor must begin with to
+    // start a row of its own at its start: a line feed, a carriage return,
+    // or nothing ('\0').
+    [[nodiscard]] char echo_line_start() const
+    {
+        return echo_cursor_ == Cursor::behind_text ? '\n' : echo_cursor_ == Cursor::below_text ? '\r' : '\0';
+    }
 
     // Whether the last thing on the screen is an echo that did not end its line.
-    [[nodiscard]] bool echo_left_line_open() const { return echo_is_last_ && echo_line_open_; }
+    [[nodiscard]] bool echo_left_line_open() const { return echo_is_last_ && echo_line_open(); }
 
     // Whether what standard output wrote last did not end its line.
     [[nodiscard]] bool output_line_open() const { return output_line_open_; }
 
-  private:
-    void echo_other_input(os::InputTerminal const& terminal, std::string_view bytes, bool before_output);
+    [[nodiscard]] bool enter_was_unseen() const { return enter_unseen_; }
 
+  private:
     bool output_line_open_ = false;
-    bool echo_line_open_ = false;
+    Cursor echo_cursor_ = Cursor::fresh_line;
     bool echo_is_last_ = false;
+    bool enter_unseen_ = false;
 };
 
 class Terminal {
@@ -103,12 +128,15 @@ class Terminal {
     // Whether stream is a terminal; asked once.
     [[nodiscard]] bool shows(os::Stream stream);
 
-    // Whether what stream writes next must begin with a line break to stand
-    // on a line of its own: on a terminal, where the cursor stands behind an
-    // echo, or behind what the other stream wrote; in a file or a pipe that
-    // standard error shares with standard output, behind a prompt. What
-    // standard output wrote leaves a line open for standard output to go on.
-    [[nodiscard]] bool line_break_first(os::Stream stream);
+    // What stream must write first for what it writes next to stand on a
+    // line of its own, at its start: a line feed ('\n'), a carriage return
+    // ('\r') or nothing ('\0'). On a terminal, it follows where the cursor
+    // stands behind an echo or behind what the other stream wrote, or behind
+    // a prompt after an Enter that the terminal did not show; in a file or a
+    // pipe that standard error shares with standard output, a line break
+    // comes behind a prompt. What standard output wrote leaves a line open
+    // for standard output to go on.
+    [[nodiscard]] char line_start(os::Stream stream);
 
     // Whether a read made now would get what was typed ahead, echoed before
     // the output that is about to be written.
@@ -142,19 +170,23 @@ class Terminal {
     void message_shown() { screen_.message_shown(); }
     [[nodiscard]] Screen const& screen() const { return screen_; }
 
-    // After a typo, before its message: has the terminal hand over each key
-    // as it is typed, and drops rest, what was read after the typo, and what
-    // has come since, so that where its echo left the cursor is known.
-    void start_dropping(std::string_view rest, LineCounter& lines);
-    [[nodiscard]] bool dropping() const { return key_by_key_.has_value(); }
+    // The wait after a typo, in two steps. Before its message: has the
+    // terminal hand over each key as it is typed, and drops rest, what was
+    // read after the typo, and what has come since, all of it echoed by the
+    // terminal already, so that where the echo left the cursor is known.
+    void start_wait(std::string_view rest, LineCounter& lines);
 
-    // Then, after the message: drops the rest of the typo's line, waiting
-    // for the line's end if it has not been typed yet, and whatever else
-    // arrives until the terminal has been quiet for QUIET_MILLISECONDS, so
-    // that the next entry read is one typed after the grade was asked for
-    // again; puts the terminal's modes back. Returns whether a key other
-    // than white space was dropped.
-    [[nodiscard]] bool discard_pending(LineCounter& lines);
+    // After the message: drops what comes until the terminal has been quiet
+    // for QUIET_MILLISECONDS after the end of a line: a line begun is
+    // dropped through its end (Enter, or Ctrl-D), however long the pauses in
+    // it, so that no part of it can answer the prompt asked again. Shows what
+    // it drops as it comes, in a form that moves the cursor only on along
+    // its row or to the next; puts the terminal's modes back. Returns whether
+    // a key other than white space was dropped.
+    [[nodiscard]] bool finish_wait(LineCounter& lines);
+
+    // Ends the wait at once, the modes put back: the run ends.
+    void abandon_wait() { key_by_key_.reset(); }
 
     // Drops what was typed ahead, which is no answer to a question not asked
     // yet.
@@ -164,8 +196,13 @@ class Terminal {
     static void wait_for_enter();
 
   private:
-    [[nodiscard]] bool drop_arriving(int milliseconds, LineCounter& lines, bool echoed_before_output = false);
-    void drop(std::string_view bytes, LineCounter& lines);
+    // Who showed what is dropped: the terminal before the wait began, echoed
+    // before or after what standard output wrote last, or the wait itself.
+    enum class Shown { before_output, after_output, in_the_wait };
+
+    [[nodiscard]] bool drop_arriving(int milliseconds, LineCounter& lines, Shown shown);
+    [[nodiscard]] std::string_view drop(std::string_view bytes, LineCounter& lines, os::Echo echo);
+    void show(std::string_view shown, Cursor cursor);
 
     os::InputTerminal modes_;
     // Whether the terminal shows anything of what is typed.
@@ -187,10 +224,11 @@ class Terminal {
     // answers, and so echoed before it.
     bool typed_ahead_ = false;
     // While input is dropped after a typo: the terminal's modes for it,
-    // whether the typo's line has ended, and whether a key other than white
-    // space has been dropped.
+    // whether a line is open, begun and not ended yet (the typo's own, or
+    // one typed since), and whether a key other than white space has been
+    // dropped.
     std::optional<os::KeyByKey> key_by_key_;
-    bool typo_line_ended_ = false;
+    bool line_open_ = false;
     bool dropped_a_key_ = false;
     DropBuffer& dropped_;
 };

@@ -134,6 +134,15 @@ class Reader : public testing::Test {
         return read;
     }
 
+    // The wait after the typo just read, with a message that prints
+    // nothing: whether it told of a key dropped.
+    bool wait_after_typo()
+    {
+        std::size_t const before = simulated_streams.errors.size();
+        EXPECT_TRUE(console().wait_after_typo([](Output& /*errors*/) {}));
+        return simulated_streams.errors.find("O que foi digitado", before) != std::string::npos;
+    }
+
     // A terminal in canonical mode that echoes, or in raw mode.
     static void at_terminal(bool canonical)
     {

@@ -120,9 +120,9 @@ TEST_F(Buffered, PutsALineBreakFirstInTheSameWrite)
     buffer.fill('x');
     Output output{os::Stream::output, buffer};
     output.print("Aluno 0 Informe a nota p2:");
-    EXPECT_EQ(output.flush(true), 0);
+    EXPECT_EQ(output.flush('\n'), 0);
     output.print("Media= ");
-    EXPECT_EQ(output.flush(false), 0);
+    EXPECT_EQ(output.flush(), 0);
     EXPECT_EQ(simulated_streams.output, "\nAluno 0 Informe a nota p2:Media= ");
 }
 

@@ -79,6 +79,11 @@ ReadResult read_input(char* buffer, std::size_t size)
 Error write_all(Stream stream, std::string_view text)
 {
     SimulatedStreams& streams = simulated_streams;
+    if (stream == Stream::input) {
+        streams.shown.append(text);
+        streams.events.push_back({Event::Kind::shown, std::string(text)});
+        return 0;
+    }
     if (stream == Stream::errors) {
         streams.errors.append(text);
         if (streams.input_is_terminal)
@@ -117,7 +122,8 @@ InputTerminal input_terminal()
     SimulatedStreams const& streams = simulated_streams;
     if (!streams.input_is_terminal)
         return {};
-    return {true, streams.canonical, streams.echoes, streams.echoes_line_ends, streams.shows_controls};
+    return {true,          streams.canonical,      streams.echoes, streams.echoes_line_ends, streams.shows_controls,
+            !streams.line_feeds_only};
 }
 
 bool console_closes_with_run()
@@ -133,11 +139,17 @@ bool input_waiting()
 KeyByKey::KeyByKey() : modes_(input_terminal())
 {
     SimulatedStreams& streams = simulated_streams;
-    if (!modes_.is_terminal || !modes_.canonical || streams.refuses_key_by_key)
+    if (!modes_.is_terminal || (!modes_.canonical && !modes_.echoes) || streams.refuses_key_by_key)
         return;
     streams.key_by_key = true;
     ++streams.key_by_key_taken;
     taken_ = true;
+    // The terminal echoes nothing meanwhile; the wait shows what it drops.
+    echo_ = modes_.echoes             ? Echo::all
+            : modes_.echoes_line_ends ? Echo::line_ends_only
+                                      : Echo::by_terminal;
+    if (echo_ != Echo::by_terminal)
+        modes_.echoes = modes_.echoes_line_ends = false;
     modes_.canonical = false;
     modes_.shows_controls = false;
 }
@@ -173,6 +185,10 @@ DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t siz
         }
         return {};
     }
+    // A canonical terminal has nothing to hand over until a line ends.
+    std::string_view const ready = streams.input.substr(0, arrived());
+    if (streams.canonical && !streams.key_by_key && ready.find_first_of("\n\x04") == std::string_view::npos)
+        return {};
     bool ended = false;
     std::size_t const count = take(buffer, size, ended);
     return {true, count};

@@ -27,7 +27,8 @@ struct Event {
         read,          // a read took `bytes`
         pause_over,    // the person waited for the prompt, and typed on
         quiet,         // a wait for input saw the terminal quiet
-        errors_written // `bytes` were written on standard error
+        errors_written, // `bytes` were written on standard error
+        shown           // the wait after a typo showed `bytes` of what it dropped
     };
     Kind kind;
     std::string bytes;
@@ -71,8 +72,13 @@ struct SimulatedStreams {
     // What a read at an offset, of the file before the input, fails with.
     os::Error read_at_error = 0;
 
+    // An echoed line feed only moves the cursor down (stty -onlcr).
+    bool line_feeds_only = false;
+
     std::string output;
     std::string errors;
+    // What the wait after a typo showed on the terminal of what it dropped.
+    std::string shown;
     int failed_writes = 0;
     std::size_t bytes_read = 0;
     std::size_t reads_taken = 0;

@@ -161,20 +161,29 @@ INSTANTIATE_TEST_SUITE_P(
                     SpaceCase{"canonical_ctrl_d_byte", true, true, "\n\x04", 1, End::entry_or_more}),
     [](auto const& info) { return info.param.name; });
 
-// What the terminal echoed while input was dropped tells where the cursor
-// stands afterwards.
-TEST_F(Reader, TellsTheScreenWhatTheDroppedInputEchoed)
+// What the wait shows of what it drops, and where that leaves the cursor:
+// an arrow key as the caret form that moves nothing, a line end as a line
+// break, Ctrl-D as nothing; the note below starts a row of its own.
+TEST_F(Reader, ShowsWhatItDropsSafely)
 {
-    at_terminal(false);
-    for (bool const line_end : {false, true}) {
+    struct Case {
+        std::string typed;
+        std::string shown;
+        bool line_open;
+    };
+    for (Case const& expected : {Case{"55", "55", true}, Case{"55\n", "55\n", false},
+                                 Case{"\x1b[A\x0c\t\x7f\n", "^[[A^L\t^?\n", false},
+                                 Case{"7\x04", "7", true}, Case{"\r\n", "\n", false}}) {
         reset();
         at_terminal(false);
-        std::string const typed =
-            "x\r" + std::string(1, PIECE_GAP) + (line_end ? "55\n" : "55") + std::string(1, PAUSE) + "7\r";
+        simulated_streams.errors_is_terminal = true;
+        std::string const typed = "x\r" + GAP + expected.typed;
         simulated_streams.input = typed;
         ASSERT_EQ(next().kind, Got::invalid);
-        EXPECT_TRUE(console().discard_pending());
-        EXPECT_EQ(console().screen().echo_left_line_open(), !line_end) << typed;
+        EXPECT_EQ(wait_after_typo(), expected.shown != "\n") << expected.typed;
+        EXPECT_EQ(simulated_streams.shown, expected.shown) << expected.typed;
+        // The note below it starts a row of its own.
+        EXPECT_EQ(simulated_streams.errors.starts_with('\n'), expected.line_open) << expected.typed;
     }
 }
 
@@ -199,7 +208,7 @@ TEST_F(Reader, DropsTheRestOfTheTyposLineOnlyAfterIt)
     std::string const typed = "7\rx " + std::string(1, PAUSE) + "yy\r" + std::string(1, PAUSE) + "8\r";
     simulated_streams.input = typed;
     EXPECT_EQ(entries(2), (std::vector{grade("7"), invalid("x")}));
-    EXPECT_TRUE(console().discard_pending());
+    EXPECT_TRUE(wait_after_typo());
     EXPECT_EQ(entries(1), (std::vector{grade("8")}));
 }
 
@@ -211,9 +220,9 @@ TEST_F(Reader, TellsADroppedKeyOnlyAfterTheTypoItFollowed)
     std::string const typed = "x 1\n" + PAUSED + "y\n" + PAUSED + "7\n";
     simulated_streams.input = typed;
     ASSERT_EQ(next().kind, Got::invalid);
-    EXPECT_TRUE(console().discard_pending());
+    EXPECT_TRUE(wait_after_typo());
     ASSERT_EQ(next().kind, Got::invalid);
-    EXPECT_FALSE(console().discard_pending());
+    EXPECT_FALSE(wait_after_typo());
     EXPECT_EQ(entries(1), (std::vector{grade("7")}));
 }
 
@@ -234,8 +243,8 @@ TEST(Terminal, DropsCtrlDWhereTheModesStayCanonical)
     DropBuffer dropped;
     Terminal terminal{dropped};
     LineCounter lines;
-    terminal.start_dropping("\n", lines);
-    EXPECT_TRUE(terminal.discard_pending(lines));
+    terminal.start_wait("\n", lines);
+    EXPECT_TRUE(terminal.finish_wait(lines));
     EXPECT_EQ(simulated_streams.key_by_key_taken, 0);
     EXPECT_EQ(lines.line_ends, 1);
     EXPECT_EQ(simulated_streams.input, "7\n");
@@ -258,8 +267,8 @@ TEST_F(Reader, WritesWhatStandardOutputHoldsInOneWriteAfterTheDrop)
     console().print("Media= ", 7.5F, " \n\n");
     console().print("Aluno 1 Informe a nota p1:");
     ASSERT_EQ(next().kind, Got::invalid);
-    console().start_dropping();
-    EXPECT_TRUE(console().report([](Output& errors) { print_invalid_entry(errors, true, 1, 1, "x", 0); }));
+    EXPECT_TRUE(
+        console().wait_after_typo([](Output& errors) { print_invalid_entry(errors, true, 1, 1, "x", 0); }));
     EXPECT_EQ(simulated_streams.output, "Aluno 0 Informe a nota p1:\nAluno 0 Informe a nota p2:"
                                         "Media= 7.500000 \n\nAluno 1 Informe a nota p1:");
 }
@@ -366,9 +375,9 @@ TEST_P(AfterATypo, DropsWhatCameBeforeThePromptCameBack)
     simulated_streams.input = expected.typed;
     Flat const typo = next();
     ASSERT_EQ(typo.kind, Got::invalid);
-    EXPECT_EQ(console().discard_pending(), expected.dropped_a_key);
+    EXPECT_EQ(wait_after_typo(), expected.dropped_a_key);
     EXPECT_FALSE(simulated_streams.key_by_key) << "the terminal's modes were not put back";
-    EXPECT_EQ(simulated_streams.key_by_key_taken, expected.canonical ? 1 : 0);
+    EXPECT_EQ(simulated_streams.key_by_key_taken, 1);
     EXPECT_EQ(entries(static_cast<int>(expected.then.size())), expected.then);
 }
 
@@ -389,7 +398,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "x\n5\n" + GAP + "6\n" + GAP + "9." + GAP + "5\n" + PAUSED + "7\n",
                     true,
                     {grade("7")}},
-        DiscardCase{"a_line_not_ended_yet", true, "x\n5" + PAUSED + "7\n", true, {grade("7")}},
+        // A line begun in the wait is dropped through its end, however long
+        // the pause inside it.
+        DiscardCase{"a_line_not_ended_yet", true, "x\n5" + PAUSED + "7\n" + PAUSED + "8\n", true, {grade("8")}},
+        DiscardCase{"a_line_begun_after_the_message",
+                    true,
+                    "x\n" + GAP + "7." + PAUSED + "5\n" + PAUSED + "8\n",
+                    true,
+                    {grade("8")}},
+        DiscardCase{"a_line_ended_by_ctrl_d", true, "x\n" + GAP + "7." + PAUSED + "\x04" + PAUSED + "8\n", true,
+                    {grade("8")}},
         // In raw mode the rest of the line may come later; it is waited for.
         DiscardCase{"raw_rest_of_the_line_later",
                     false,
