@@ -325,8 +325,8 @@ bool input_is_writable()
 
 KeyByKey::KeyByKey() : modes_(input_terminal())
 {
-    bool const program_echoes = modes_.is_terminal && (modes_.echoes || modes_.echoes_line_ends) &&
-                                input_is_writable();
+    bool const program_echoes =
+        modes_.is_terminal && (modes_.echoes || modes_.echoes_line_ends) && input_is_writable();
     if (!modes_.is_terminal || (!modes_.canonical && !program_echoes) ||
         ::tcgetattr(STDIN_FILENO, &own_modes) != 0)
         return;

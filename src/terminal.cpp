@@ -111,7 +111,8 @@ void Terminal::took(std::string_view bytes, bool typed_ahead)
     typed_ahead_ = typed_ahead;
     if (echoes_)
         screen_.input_echoed(modes_, bytes, typed_ahead);
-    else if (modes_.is_terminal && (reads_whole_lines_ || bytes.find_first_of("\r\n") != std::string_view::npos))
+    else if (modes_.is_terminal &&
+             (reads_whole_lines_ || bytes.find_first_of("\r\n") != std::string_view::npos))
         screen_.enter_unseen();
 }
 
@@ -198,7 +199,7 @@ bool Terminal::drop_arriving(int milliseconds, LineCounter& lines, Shown shown)
     if (key_by_key_->echo() == os::Echo::by_terminal)
         screen_.input_echoed(key_by_key_->modes(), bytes);
     else
-        show(shown_text, shown_text.empty() ? Cursor::unmoved
+        show(shown_text, shown_text.empty()          ? Cursor::unmoved
                          : shown_text.back() == '\n' ? Cursor::fresh_line
                                                      : Cursor::behind_text);
     // At a terminal that stayed canonical every read ends a line.

@@ -122,7 +122,11 @@ InputTerminal input_terminal()
     SimulatedStreams const& streams = simulated_streams;
     if (!streams.input_is_terminal)
         return {};
-    return {true,          streams.canonical,      streams.echoes, streams.echoes_line_ends, streams.shows_controls,
+    return {true,
+            streams.canonical,
+            streams.echoes,
+            streams.echoes_line_ends,
+            streams.shows_controls,
             !streams.line_feeds_only};
 }
 
@@ -145,9 +149,7 @@ KeyByKey::KeyByKey() : modes_(input_terminal())
     ++streams.key_by_key_taken;
     taken_ = true;
     // The terminal echoes nothing meanwhile; the wait shows what it drops.
-    echo_ = modes_.echoes             ? Echo::all
-            : modes_.echoes_line_ends ? Echo::line_ends_only
-                                      : Echo::by_terminal;
+    echo_ = modes_.echoes ? Echo::all : modes_.echoes_line_ends ? Echo::line_ends_only : Echo::by_terminal;
     if (echo_ != Echo::by_terminal)
         modes_.echoes = modes_.echoes_line_ends = false;
     modes_.canonical = false;

@@ -24,9 +24,9 @@ inline constexpr char PAUSE = '\x1d';
 // One thing that happened on the simulated streams.
 struct Event {
     enum class Kind {
-        read,          // a read took `bytes`
-        pause_over,    // the person waited for the prompt, and typed on
-        quiet,         // a wait for input saw the terminal quiet
+        read,           // a read took `bytes`
+        pause_over,     // the person waited for the prompt, and typed on
+        quiet,          // a wait for input saw the terminal quiet
         errors_written, // `bytes` were written on standard error
         shown           // the wait after a typo showed `bytes` of what it dropped
     };

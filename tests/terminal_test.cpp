@@ -349,13 +349,21 @@ INSTANTIATE_TEST_SUITE_P(
                     // -echo echonl: only Enter is echoed, and it ends the prompt's line.
                     in_mode("only_enter_echoed", ECHONL, ECHO, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)),
                     in_mode("nothing_echoed", 0, ECHO | ECHONL, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)),
-                    // A line still being typed when the typo is read goes with the rest:
-                    // the teacher types the grade again from its start.
+                    // Nothing echoed, Enter still moves what comes next to a row
+                    // of its own: the next prompt, an average.
+                    Conversation{"grades_with_nothing_echoed",
+                                 in_mode("", 0, ECHO | ECHONL, 0, "", "").settings,
+                                 {{"", prompt(0, 1)},
+                                  {"7\n", "\r\n" + prompt(0, 2)},
+                                  {"8\n", "\r\nMedia= 7.500000 \r\n\r\n" + prompt(1, 1)}}},
+                    // A line still being typed when the typo is read goes with the rest,
+                    // through its end: the teacher types the grade again from its start.
                     Conversation{"drops_a_line_still_being_typed_after_a_typo",
                                  in_mode("", 0, ECHO | ECHONL, 0, "", "").settings,
                                  {{"", prompt(0, 1)},
-                                  {"x\nab", "\r\n" + TYPO_X + on_screen(DROPPED) + prompt(0, 1)},
-                                  {"7\n", prompt(0, 2)}}},
+                                  {"x\nab", "\r\n" + TYPO_X},
+                                  {"\n", on_screen(DROPPED) + prompt(0, 1)},
+                                  {"7\n", "\r\n" + prompt(0, 2)}}},
                     // After each, the grade asked again comes on a line of its own too.
                     in_mode("raw_with_carets_then_a_grade", 0, ICANON, 0, "7\n", "7^J\r\n" + prompt(0, 2)),
                     in_mode("raw_ctrl_d_shown_as_a_caret", 0, ICANON, 0, "\x04",
@@ -655,8 +663,9 @@ TEST_P(ReadsThatReturnEarly, AreWaitedOn)
     EXPECT_TRUE(program_->waits_in_poll()) << "the program never waited in poll(2)";
     type(example_input("\r", "\r"));
     ExampleClass const& example = example_class();
+    // Nothing is echoed: the Enter typed moves the next prompt down a row.
     std::string const expected =
-        on_screen(prompt(0, 2) + "Media= " + example.averages[0] + " \n\n" + prompt(1, 1));
+        on_screen("\n" + prompt(0, 2) + "Media= " + example.averages[0] + " \n\n" + prompt(1, 1));
     std::string const screen = rest_of_screen();
     EXPECT_EQ(screen.substr(0, expected.size()), expected);
     EXPECT_TRUE(screen.ends_with(on_screen(example.report))) << screen;
@@ -806,9 +815,13 @@ INSTANTIATE_TEST_SUITE_P(
     Grades, TypedInTheWait,
     testing::Values(KeysInTheWait{"a_grade_across_the_quiet_time", {{200, "7."}, {350, "5\n"}}, "7.5\n"},
                     KeysInTheWait{"ten_across_the_quiet_time", {{200, "1"}, {350, "0\n"}}, "10\n"},
-                    KeysInTheWait{"digits_without_enter", {{200, "75"}}, "75\n"},
+                    // A person who pauses inside a grade, longer than the
+                    // quiet time: the line is still theirs to end.
+                    KeysInTheWait{"a_pause_inside_a_grade", {{100, "7."}, {800, "5\n"}}, "7.5\n"},
+                    KeysInTheWait{"a_pause_inside_ten", {{100, "1"}, {800, "0\n"}}, "10\n"},
+                    KeysInTheWait{"a_long_pause_then_ctrl_d", {{100, "75"}, {2000, "\x04"}}, "75\n"},
                     KeysInTheWait{"keys_a_while_apart_keep_the_prompt_away",
-                                  {{0, "1"}, {300, "2"}, {300, "3"}, {300, "4"}, {300, "5"}, {300, "6"}},
+                                  {{0, "1"}, {300, "2"}, {300, "3"}, {300, "4"}, {300, "5"}, {300, "6\n"}},
                                   "123456\n"}),
     [](auto const& info) { return info.param.name; });
 
@@ -888,8 +901,8 @@ TEST_F(WaitAfterATypo, StopsAndGoesOnWithCtrlZ)
         type("\n");
     }
     ASSERT_TRUE(modes_become(true));
-    // Still the wait: a key without Enter is dropped, and told.
-    type("5");
+    // Still the wait: a key is dropped, and told.
+    type("5\n");
     screen_until(on_screen(DROPPED + prompt(0, 1)));
     Exchanges const rest = example_class_from(0);
     converse({rest.front()});
@@ -914,8 +927,28 @@ TEST_F(WaitAfterATypo, TakesItsModesAgainWhenContinued)
     ASSERT_EQ(::tcsetattr(program_->terminal.get(), TCSANOW, &original_), 0);
     ASSERT_EQ(::kill(program_->id(), SIGCONT), 0);
     ASSERT_TRUE(modes_become(true));
-    type("5");
+    type("5\n");
     screen_until(on_screen("5\n" + DROPPED + prompt(0, 1)));
+    EXPECT_TRUE(has_its_own_modes());
+}
+
+// Ctrl-Z during the wait, then kill %1 from the shell, which sends SIGTERM
+// and SIGCONT to the stopped run: it ends at once, from the background,
+// without touching the terminal, which has its own modes already.
+TEST_F(WaitAfterATypo, EndsWhenKilledWhileStopped)
+{
+    Launch launch = at_terminal();
+    launch.controlling_terminal = true;
+    launch.shell_script = "set -m; \"$@\"; echo \"[stopped $?]\"; kill %1; wait -f %1; echo \"[ended $?]\"";
+    start(launch);
+    original_ = modes();
+    expect_screen(prompt(0, 1));
+    type("x\n");
+    expect_screen("x\n" + TYPO);
+    ASSERT_TRUE(modes_become(true));
+    type("\x1a");
+    screen_until("[stopped 148]");
+    screen_until("[ended 143]");
     EXPECT_TRUE(has_its_own_modes());
 }
 
@@ -940,9 +973,10 @@ TEST_F(WaitAfterATypo, LeavesAnIgnoredSignalIgnored)
     EXPECT_TRUE(has_its_own_modes());
 }
 
-// Keys typed in the wait, and what their echo leaves between the message
-// and the note: nothing at a terminal that echoes nothing, and a control key
-// echoed as it is, without ^X, moves nothing either.
+// Keys typed in the wait, and what the wait shows of them between the
+// message and the note: nothing at a terminal that echoes nothing; a control
+// key, an arrow or Home as the caret form that moves nothing; a line end as
+// a line end.
 struct EchoCase {
     std::string name;
     std::optional<termios> settings;
@@ -970,24 +1004,28 @@ TEST_P(EchoInTheWait, PutsNothingBetweenTheMessageAndTheNote)
     EXPECT_EQ(exit_status(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, EchoInTheWait,
-                         testing::Values(EchoCase{"not_echoed", WITHOUT_ECHO, "75", ""},
-                                         EchoCase{"a_control_key", std::nullopt, "\x01", "\x01"}),
-                         [](auto const& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EchoInTheWait,
+    testing::Values(EchoCase{"not_echoed", WITHOUT_ECHO, "75\n", ""},
+                    EchoCase{"a_control_key", std::nullopt, "\x01\n", "^A\r\n"},
+                    EchoCase{"up_up", std::nullopt, "\x1b[A\x1b[A\n", "^[[A^[[A\r\n"},
+                    EchoCase{"home_and_ctrl_l", std::nullopt, "\x1b[H\x1b[1~\x0c\n", "^[[H^[[1~^L\r\n"},
+                    EchoCase{"left_right_without_enter", std::nullopt, "\x1b[D\x1b[C\x04", "^[[D^[[C\r\n"}),
+    [](auto const& info) { return info.param.name; });
 
-// A terminal out of line mode hands over every key already: the wait leaves
-// its modes as they are, ^X echoes and all.
-TEST_F(WaitAfterATypo, LeavesATerminalOutOfLineModeAsItIs)
+// A terminal out of line mode hands over every key already: the wait takes
+// over only its echo, and its modes come back as they were.
+TEST_F(WaitAfterATypo, TakesOverOnlyTheEchoOfATerminalOutOfLineMode)
 {
     termios settings = usual_terminal_settings();
-    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHOCTL);
     start(at_terminal(settings));
     original_ = modes();
     expect_screen(prompt(0, 1));
     type("x\n");
-    expect_screen("x^J\n" + TYPO);
-    EXPECT_TRUE(has_its_own_modes());
-    screen_until(on_screen(prompt(0, 1)));
+    expect_screen("x\n" + TYPO);
+    type("\x1b[A\n");
+    expect_screen_bytes("^[[A\r\n" + on_screen(DROPPED + prompt(0, 1)));
     EXPECT_TRUE(has_its_own_modes());
     type("\x04");
     EXPECT_EQ(exit_status(), 1);
@@ -1033,7 +1071,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"raw_keys_before_its_line_ended", RAW_WITH_ECHO, "x 7\r",
                  "x 7\r\r\n" + on_screen(TYPO_LINE + DROPPED)},
         // Nothing echoed: nothing stands between the message and the note.
-        NoteCase{"keys_not_echoed", WITHOUT_ECHO, "x\n75", on_screen("\n" + TYPO_LINE + DROPPED)}),
+        NoteCase{"keys_not_echoed", WITHOUT_ECHO, "x\n75\n", on_screen("\n" + TYPO_LINE + DROPPED)}),
     [](auto const& info) { return info.param.name; });
 
 // The rows a screen shows for bytes written to it as they are: a carriage
@@ -1077,16 +1115,38 @@ TEST_F(TerminalSession, StartsEveryMessageOnARowOfItsOwn)
     EXPECT_EQ(exit_status(), 1);
 }
 
-// Output not processed, or processed without turning a line feed into CR LF.
-class OutputNotProcessed : public TerminalSession, public testing::WithParamInterface<tcflag_t> {};
+// Output not processed, or processed without turning a line feed into CR
+// LF, in raw mode, where Enter is a carriage return, and in canonical mode,
+// where the terminal echoes Enter as a line feed that only moves the cursor
+// down.
+struct OutputModesCase {
+    std::string name;
+    bool canonical;
+    tcflag_t output_modes;
+};
+
+void PrintTo(OutputModesCase const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class OutputNotProcessed : public TerminalSession, public testing::WithParamInterface<OutputModesCase> {};
 
 TEST_P(OutputNotProcessed, StartsEveryRowAtItsStart)
 {
-    start(at_terminal(raw_terminal_settings(ECHO, GetParam())));
+    termios settings = raw_terminal_settings(ECHO, GetParam().output_modes);
+    std::string enter = "\r";
+    if (GetParam().canonical) {
+        settings = usual_terminal_settings();
+        settings.c_oflag =
+            (settings.c_oflag & ~static_cast<tcflag_t>(OPOST | ONLCR)) | GetParam().output_modes;
+        enter = "\n";
+    }
+    start(at_terminal(settings));
     expect_screen_bytes(prompt(0, 1));
     std::string screen = prompt(0, 1);
     for (auto const& [keys, next] : std::vector<std::pair<std::string, std::string>>{
-             {"x\r", prompt(0, 1)}, {"7\r", prompt(0, 2)}, {"8\r", prompt(1, 1)}})
+             {"x" + enter, prompt(0, 1)}, {"7" + enter, prompt(0, 2)}, {"8" + enter, prompt(1, 1)}})
         screen += screen_until(next, keys) + next;
     EXPECT_EQ(screen_rows(screen),
               (std::vector<std::string>{prompt(0, 1) + "x", TYPO_LINE.substr(0, TYPO_LINE.size() - 1),
@@ -1096,11 +1156,11 @@ TEST_P(OutputNotProcessed, StartsEveryRowAtItsStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OutputNotProcessed,
-                         testing::Values(tcflag_t{0}, tcflag_t{ONLCR}, tcflag_t{OPOST}),
-                         [](auto const& info) {
-                             return info.param == 0       ? std::string("raw")
-                                    : info.param == ONLCR ? std::string("opost_off")
-                                                          : std::string("onlcr_off");
-                         });
+                         testing::Values(OutputModesCase{"raw", false, 0},
+                                         OutputModesCase{"opost_off", false, ONLCR},
+                                         OutputModesCase{"onlcr_off", false, OPOST},
+                                         OutputModesCase{"canonical_opost_off", true, ONLCR},
+                                         OutputModesCase{"canonical_onlcr_off", true, OPOST}),
+                         [](auto const& info) { return info.param.name; });
 
 } // namespace

@@ -172,8 +172,8 @@ TEST_F(Reader, ShowsWhatItDropsSafely)
         bool line_open;
     };
     for (Case const& expected : {Case{"55", "55", true}, Case{"55\n", "55\n", false},
-                                 Case{"\x1b[A\x0c\t\x7f\n", "^[[A^L\t^?\n", false},
-                                 Case{"7\x04", "7", true}, Case{"\r\n", "\n", false}}) {
+                                 Case{"\x1b[A\x0c\t\x7f\n", "^[[A^L\t^?\n", false}, Case{"7\x04", "7", true},
+                                 Case{"\r\n", "\n", false}}) {
         reset();
         at_terminal(false);
         simulated_streams.errors_is_terminal = true;
@@ -400,13 +400,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {grade("7")}},
         // A line begun in the wait is dropped through its end, however long
         // the pause inside it.
-        DiscardCase{"a_line_not_ended_yet", true, "x\n5" + PAUSED + "7\n" + PAUSED + "8\n", true, {grade("8")}},
+        DiscardCase{
+            "a_line_not_ended_yet", true, "x\n5" + PAUSED + "7\n" + PAUSED + "8\n", true, {grade("8")}},
         DiscardCase{"a_line_begun_after_the_message",
                     true,
                     "x\n" + GAP + "7." + PAUSED + "5\n" + PAUSED + "8\n",
                     true,
                     {grade("8")}},
-        DiscardCase{"a_line_ended_by_ctrl_d", true, "x\n" + GAP + "7." + PAUSED + "\x04" + PAUSED + "8\n", true,
+        DiscardCase{"a_line_ended_by_ctrl_d",
+                    true,
+                    "x\n" + GAP + "7." + PAUSED + "\x04" + PAUSED + "8\n",
+                    true,
                     {grade("8")}},
         // In raw mode the rest of the line may come later; it is waited for.
         DiscardCase{"raw_rest_of_the_line_later",
