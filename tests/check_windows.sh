@@ -123,6 +123,14 @@ printf 'notação\r' >&9
 wait_for 'Aluno 0 Informe a nota p1:' 2
 printf '7,5\r' >&9
 wait_for 'Aluno 0 Informe a nota p1:' 3
+# A grade typed in the wait with a pause inside it, longer than the quiet
+# time: all of it is dropped, and shown, and the grade is asked for again.
+printf 'x\r' >&9
+wait_for 'Nota invalida para o aluno 0 (p1): "x"'
+printf '7.' >&9
+sleep 0.9
+printf '5\r' >&9
+wait_for 'Aluno 0 Informe a nota p1:' 4
 for place in "${!example_grades[@]}"; do
   printf '%s\r' "${example_grades[place]}" >&9
   if ((place % 2 == 0)); then
@@ -140,6 +148,7 @@ grep -q '^Nota invalida para o aluno 0 (p1): "notação". Digite um numero, como
   fail "the console did not show the entry as typed: $(cat "$work/screen")"
 grep -q '^Nota invalida para o aluno 0 (p1): "7,5". Use ponto decimal: 7.5.$' "$work/screen" ||
   fail "the console did not show the typo on a line of its own: $(cat "$work/screen")"
+grep -qx '7\.5' "$work/screen" || fail "the console did not show the grade dropped in the wait: $(cat "$work/screen")"
 grep -qxF -e "$example_report" -e "${example_report% }" "$work/screen" ||
   fail "the console run did not end with the report: $(cat "$work/screen")"
 grep -q '^Pressione Enter para fechar.$' "$work/screen" ||
