@@ -939,7 +939,13 @@ TEST_F(WaitAfterATypo, EndsWhenKilledWhileStopped)
 {
     Launch launch = at_terminal();
     launch.controlling_terminal = true;
-    launch.shell_script = "set -m; \"$@\"; echo \"[stopped $?]\"; kill %1; wait -f %1; echo \"[ended $?]\"";
+    // The shell sees the stopped run go on, then end; a run stopped again
+    // (by SIGTTOU, setting modes from the background) never leaves the
+    // shell's list as stopped or running.
+    launch.shell_script =
+        "export LC_ALL=C; set -m; \"$@\"; echo \"[stopped $?]\"; kill %1; "
+        "while case $(jobs %1 2>&1) in *Stopped* | *Running*) ;; *) false ;; esac do sleep 0.01; done; "
+        "echo \"[ended]\"";
     start(launch);
     original_ = modes();
     expect_screen(prompt(0, 1));
@@ -948,7 +954,7 @@ TEST_F(WaitAfterATypo, EndsWhenKilledWhileStopped)
     ASSERT_TRUE(modes_become(true));
     type("\x1a");
     screen_until("[stopped 148]");
-    screen_until("[ended 143]");
+    screen_until("[ended]");
     EXPECT_TRUE(has_its_own_modes());
 }
 

@@ -159,6 +159,8 @@ bool read_before_quiet(SimulatedStreams const& streams)
         case Event::Kind::quiet:
             awaiting_quiet = false;
             break;
+        case Event::Kind::shown:
+            break;
         case Event::Kind::read:
             if (!awaiting_quiet || event.bytes.empty())
                 break;
