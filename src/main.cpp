@@ -9,12 +9,15 @@
 // it on simulated streams; main, in src/grades.cpp, only calls it.
 
 #include "binary32.hpp"
-#include "console.hpp"
 #include "grade_table.hpp"
 #include "messages.hpp"
+#include "reader.hpp"
 #include "run.hpp"
+#include "screen.hpp"
+#include "typo_wait.hpp"
 
 #include <optional>
+#include <variant>
 
 namespace {
 
@@ -23,68 +26,53 @@ constexpr int GRADES_PER_STUDENT = 2;
 // Tells why reading stopped at grade p<grade_number> of student: the input
 // ended or is UTF-16, it could not be read, or standard output could not be
 // written before it.
-void report_stop(Console& console, int student, int grade_number, Stop stop)
+void report_stop(Screen& screen, int student, int grade_number, Answer const& stop)
 {
-    switch (stop.reason) {
-    case Stop::Reason::end_of_input:
+    if (auto const* failure = std::get_if<Failure>(&stop)) {
+        if (failure->stream == os::Stream::output)
+            screen.tell_write_failure(failure->error);
+        else
+            static_cast<void>(
+                screen.report([&](Output& errors) { print_read_failure(errors, failure->error); }));
+    } else if (std::holds_alternative<Utf16Input>(stop)) {
+        static_cast<void>(screen.report(print_utf16_input));
+    } else {
         static_cast<void>(
-            console.report([&](Output& errors) { print_end_of_input(errors, student, grade_number); }));
-        return;
-    case Stop::Reason::utf16_input:
-        static_cast<void>(console.report(print_utf16_input));
-        return;
-    case Stop::Reason::read_failed:
-        static_cast<void>(console.report([&](Output& errors) { print_read_failure(errors, stop.error); }));
-        return;
-    case Stop::Reason::write_failed:
-        console.tell_write_failure(stop.error);
-        return;
+            screen.report([&](Output& errors) { print_end_of_input(errors, student, grade_number); }));
     }
 }
 
 // What prints the message of an entry that is not a grade.
-auto invalid_entry_message(bool at_terminal, int student, int grade_number, Entry const& entry)
+auto invalid_entry_message(bool at_terminal, int student, int grade_number, Typo const& typo)
 {
     return [=](Output& errors) {
-        print_invalid_entry(errors, at_terminal, student, grade_number, entry.text, entry.line);
+        print_invalid_entry(errors, at_terminal, student, grade_number, typo.text, typo.line);
     };
-}
-
-// Tells of an entry that is not a grade; false when standard output could
-// not be written first, whose failure is told instead.
-bool report_invalid_entry(Console& console, int student, int grade_number, Entry const& entry)
-{
-    return console.report(invalid_entry_message(console.at_terminal(), student, grade_number, entry));
 }
 
 // From a file or a pipe a typo ends the run, but the entries after it, up to
 // the class's last or one too long to be a grade, are still looked at: each
 // takes one grade's place, so every other typo is told with its student too,
-// and one run shows them all.
-void report_later_invalid_entries(Console& console, int student, int grade_number)
+// and one run shows them all. Standard output holds nothing any more, so no
+// write of it fails before a message.
+void report_later_invalid_entries(Reader& reader, Screen& screen, int student, int grade_number)
 {
     for (int place = student * GRADES_PER_STUDENT + grade_number; place < CLASS_SIZE * GRADES_PER_STUDENT;
          ++place) {
         int const later_student = place / GRADES_PER_STUDENT;
         int const later_grade_number = place % GRADES_PER_STUDENT + 1;
-        Answer const answer = console.next_entry();
-        if (!answer.entry) {
-            report_stop(console, later_student, later_grade_number, answer.stop);
+        Answer const answer = reader.next();
+        if (std::holds_alternative<Grade>(answer))
+            continue;
+        auto const* typo = std::get_if<Typo>(&answer);
+        if (typo == nullptr) {
+            report_stop(screen, later_student, later_grade_number, answer);
             return;
         }
-        switch (answer.entry->kind) {
-        case EntryKind::invalid:
-            // Standard output holds nothing any more, so no write of it
-            // fails before the message.
-            static_cast<void>(
-                report_invalid_entry(console, later_student, later_grade_number, *answer.entry));
-            if (is_overlong(answer.entry->text))
-                return;
-            break;
-        case EntryKind::grade:
-        case EntryKind::blank_line: // only at a terminal
-            break;
-        }
+        static_cast<void>(
+            screen.report(invalid_entry_message(false, later_student, later_grade_number, *typo)));
+        if (typo->ends_reading)
+            return;
     }
 }
 
@@ -92,56 +80,50 @@ void report_later_invalid_entries(Console& console, int student, int grade_numbe
 // shown and asked for again, with whatever was typed after it dropped; from a
 // file or a pipe it ends the run, since reading on would shift every later
 // grade onto the wrong student. Nothing when the run has to end.
-std::optional<float> read_grade(Console& console, int student, int grade_number)
+std::optional<float> read_grade(Reader& reader, Screen& screen, int student, int grade_number)
 {
     for (;;) {
-        console.print("Aluno ", student, " Informe a nota p", grade_number, ":");
-        Answer const answer = console.next_entry();
-        if (!answer.entry) {
-            report_stop(console, student, grade_number, answer.stop);
+        screen.print("Aluno ", student, " Informe a nota p", grade_number, ":");
+        Answer const answer = reader.next();
+        if (auto const* grade = std::get_if<Grade>(&answer))
+            return grade->value;
+        if (std::holds_alternative<BlankLine>(answer))
+            continue;
+        auto const* typo = std::get_if<Typo>(&answer);
+        if (typo == nullptr) {
+            report_stop(screen, student, grade_number, answer);
             return std::nullopt;
         }
-        switch (answer.entry->kind) {
-        case EntryKind::grade:
-            return answer.entry->grade;
-        case EntryKind::blank_line:
-            break;
-        case EntryKind::invalid:
-            if (console.at_terminal()) {
-                if (!console.wait_after_typo(
-                        invalid_entry_message(true, student, grade_number, *answer.entry)))
-                    return std::nullopt;
-                break;
-            }
-            if (!report_invalid_entry(console, student, grade_number, *answer.entry))
+        if (reader.at_terminal()) {
+            if (!wait_after_typo(reader, screen, invalid_entry_message(true, student, grade_number, *typo)))
                 return std::nullopt;
-            // Nothing past an entry too long to be a grade is read.
-            if (!is_overlong(answer.entry->text))
-                report_later_invalid_entries(console, student, grade_number);
-            return std::nullopt;
+            continue;
         }
+        if (screen.report(invalid_entry_message(false, student, grade_number, *typo)) && !typo->ends_reading)
+            report_later_invalid_entries(reader, screen, student, grade_number);
+        return std::nullopt;
     }
 }
 
-bool collect_grades(GradeTable& table, Console& console)
+bool collect_grades(GradeTable& table, Reader& reader, Screen& screen)
 {
     for (int student = 0; student < CLASS_SIZE; ++student) {
         GradeRow& row = table[static_cast<std::size_t>(student)];
-        std::optional<float> const p1 = read_grade(console, student, 1);
+        std::optional<float> const p1 = read_grade(reader, screen, student, 1);
         if (!p1)
             return false;
         row[COL_P1] = *p1;
-        std::optional<float> const p2 = read_grade(console, student, 2);
+        std::optional<float> const p2 = read_grade(reader, screen, student, 2);
         if (!p2)
             return false;
         row[COL_P2] = *p2;
         row[COL_AVERAGE] = binary32(binary32(row[COL_P1] + row[COL_P2]) / 2.0F);
-        console.print("Media= ", row[COL_AVERAGE], " \n\n");
+        screen.print("Media= ", row[COL_AVERAGE], " \n\n");
     }
     return true;
 }
 
-void report_pass_rates(GradeTable const& table, Console& console)
+void report_pass_rates(GradeTable const& table, Screen& screen)
 {
     float passed = 0.0F;
     float failed = 0.0F;
@@ -155,7 +137,20 @@ void report_pass_rates(GradeTable const& table, Console& console)
     // Divide first, then scale: that order decides figures such as 30.000002.
     passed = binary32(binary32(passed / static_cast<float>(CLASS_SIZE)) * 100.0F);
     failed = binary32(binary32(failed / static_cast<float>(CLASS_SIZE)) * 100.0F);
-    console.print("Aprovados=", passed, " , Reprovados=", failed, " \n");
+    screen.print("Aprovados=", passed, " , Reprovados=", failed, " \n");
+}
+
+// Writes what is left of standard output, and leaves a file that the input
+// comes from just past the last entry read, for another program to read on;
+// whether standard output could be written: its failure is told otherwise.
+bool finish(Reader const& reader, Screen& screen)
+{
+    if (os::Error const error = screen.show_output(); error != 0) {
+        screen.tell_write_failure(error);
+        return false;
+    }
+    reader.give_back_unread();
+    return true;
 }
 
 } // namespace
@@ -163,20 +158,23 @@ void report_pass_rates(GradeTable const& table, Console& console)
 int run_grades()
 {
     GradeTable table{};
-    // Kept out of main's frame: the pages of its buffers that a run never
+    os::Streams const& streams = os::standard_streams();
+    // Kept out of main's frame: the pages of their buffers that a run never
     // touches then cost nothing.
-    static ConsoleBuffers buffers{};
-    Console console{buffers};
+    static ScreenBuffers screen_buffers{};
+    static ReaderBuffers reader_buffers{};
+    Screen screen{streams, screen_buffers};
+    Reader reader{streams, reader_buffers, screen};
 
-    bool completed = collect_grades(table, console);
+    bool completed = collect_grades(table, reader, screen);
     if (completed) {
-        report_pass_rates(table, console);
-        completed = console.finish();
+        report_pass_rates(table, screen);
+        completed = finish(reader, screen);
     }
     // A console window opened for this run alone closes with it, before the
     // report or the message that ended the run could be read. Only Windows
     // has such a console; its tests, under wine, are where this is run.
-    if (os::console_closes_with_run()) // GCOVR_EXCL_BR_LINE: never so on POSIX systems
-        console.wait_for_enter();      // GCOVR_EXCL_LINE
+    if (streams.console_closes_with_run) // GCOVR_EXCL_BR_LINE: never so on POSIX systems
+        reader.wait_for_enter();         // GCOVR_EXCL_LINE
     return completed ? 0 : 1;
 }

@@ -35,14 +35,12 @@ class Output {
     ~Output() = default;
 
     // Integers as "%d", floats as "%f" of their value widened to double.
-    // The room a print may need, each part at its longest, is made first,
-    // writing what is buffered if it has to be; then the parts go straight
-    // in, one after another. No one print may need more than the buffer
-    // holds.
+    // The parts go straight in, one after another: whoever prints has made
+    // sure that they fit, each at its longest.
     template <typename... Parts>
     void print(Parts const&... parts)
     {
-        char* end = room_for((longest(parts) + ...));
+        char* end = text() + used_;
         ((end = write_at(end, parts)), ...);
         used_ = static_cast<std::size_t>(end - text());
     }
@@ -60,20 +58,11 @@ class Output {
     // is dropped, and every later flush returns the same failure.
     [[nodiscard]] os::Error flush(char first = '\0');
 
-    [[nodiscard]] bool has_pending() const { return used_ != 0; }
-
     // What is buffered.
     [[nodiscard]] std::string_view pending() const { return {text(), used_}; }
 
   private:
     [[nodiscard]] char* text() const { return buffer_.data() + 1; }
-
-    [[nodiscard]] char* room_for(std::size_t size)
-    {
-        if (size > buffer_.size() - 1 - used_)
-            static_cast<void>(flush()); // a failure stays, and is told by the next flush
-        return text() + used_;
-    }
 
     // The most that each kind of part can take.
     template <std::size_t Size>

@@ -40,12 +40,6 @@ struct ReadResult {
 // reads from, where the wait after a typo shows what it drops.
 [[nodiscard]] Error write_all(Stream stream, std::string_view text);
 
-[[nodiscard]] bool is_terminal(Stream stream);
-
-// Whether standard output and standard error are one and the same open file
-// or pipe, as after 2>&1.
-[[nodiscard]] bool output_shares_errors();
-
 // The terminal on standard input, and how it echoes what is typed.
 struct InputTerminal {
     bool is_terminal = false;
@@ -58,13 +52,31 @@ struct InputTerminal {
     bool returns_carriage = true;
 };
 
-[[nodiscard]] InputTerminal input_terminal();
+// What the standard streams are: asked of the system once, at the start of
+// a run, and handed to every part that needs to know.
+struct Streams {
+    InputTerminal input;
+    bool output_is_terminal = false;
+    bool errors_is_terminal = false;
+    // Standard output and standard error are one and the same open file or
+    // pipe, as after 2>&1.
+    bool output_shares_errors = false;
+    // The console on the standard streams was opened for this run alone,
+    // as when grades.exe is started from Explorer: its window then closes
+    // the moment the run ends. Never so on POSIX systems, where a terminal
+    // outlives the programs run in it.
+    bool console_closes_with_run = false;
 
-// Whether the console on the standard streams was opened for this run alone,
-// as when grades.exe is started from Explorer: its window then closes the
-// moment the run ends. Never so on POSIX systems, where a terminal outlives
-// the programs run in it.
-[[nodiscard]] bool console_closes_with_run();
+    [[nodiscard]] bool is_terminal(Stream stream) const
+    {
+        return stream == Stream::input    ? input.is_terminal
+               : stream == Stream::output ? output_is_terminal
+                                          : errors_is_terminal;
+    }
+};
+
+// Asks at the first call, and gives the same answer after.
+[[nodiscard]] Streams const& standard_streams();
 
 // Whether a read of the terminal on standard input would return at once:
 // something was typed ahead and has already been echoed.

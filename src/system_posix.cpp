@@ -41,15 +41,12 @@ constexpr bool would_block(int failure)
 #endif
 }
 
-// After a read or write on file_descriptor has failed with errno: whether to
-// make the call again. An interrupted call is made again; so is one on a
-// descriptor that someone made non-blocking, once it is ready for `events`,
-// just as a blocking call would have waited. When the answer is no, errno
-// still holds the failure of the call itself. Apart from the calls it
-// follows, which reach it only when they fail.
-[[gnu::noinline]] bool worth_retrying(int file_descriptor, short events)
+// After a read or write on file_descriptor has failed with `failure`:
+// whether to make the call again. An interrupted call is made again; so is
+// one on a descriptor that someone made non-blocking, once it is ready for
+// `events`, just as a blocking call would have waited.
+bool worth_retrying(int file_descriptor, short events, int failure)
 {
-    int const failure = errno;
     // Only the wait after a typo has handlers, which restart calls, and it
     // reads only what poll(2) saw arrive; a call that something else
     // interrupts is made again.
@@ -60,29 +57,12 @@ constexpr bool would_block(int failure)
     pollfd ready{file_descriptor, events, 0};
     // A poll of the descriptor that the call has just used fails only for
     // want of memory; then the call's own failure is told.
-    if (::poll(&ready, 1, -1) >= 0) // GCOVR_EXCL_BR_LINE: poll fails only for want of memory
-        return true;
-    errno = failure; // GCOVR_EXCL_LINE
-    return false;    // GCOVR_EXCL_LINE
-}
-
-// Whether standard input is a terminal whose reads return nothing at once
-// when nothing has been typed (MIN=0): such a read is no end of input.
-// Apart from read_input, which reaches it only at the end of the input, so
-// that the terminal's settings take no room in every read's frame.
-[[gnu::noinline]] bool reads_before_input()
-{
-    termios settings{};
-    // A raw terminal with MIN above 0 returns nothing only when a real line
-    // hangs up; a pseudo-terminal's read fails with EIO then.
-    return ::tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & ICANON) == 0 &&
-           settings.c_cc[VMIN] == 0; // GCOVR_EXCL_BR_LINE: only a real line returns 0 with MIN above 0
+    return ::poll(&ready, 1, -1) >= 0; // GCOVR_EXCL_BR_LINE: poll fails only for want of memory
 }
 
 // Waits until standard input has something to read; false when it has hung
-// up instead, or cannot be waited on. Apart from read_input, for the same
-// reason as reads_before_input.
-[[gnu::noinline]] bool wait_for_input()
+// up instead, or cannot be waited on.
+bool wait_for_input()
 {
     pollfd ready{STDIN_FILENO, POLLIN, 0};
     // As in worth_retrying, this poll fails only for want of memory.
@@ -91,7 +71,57 @@ constexpr bool would_block(int failure)
     return (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
 }
 
+// What the run found the standard streams to be, asked once: standard
+// input's terminal settings, which the wait after a typo puts back; whether
+// its reads return nothing at once when nothing has been typed (raw mode
+// with MIN=0), which is then no end of input; and, for each stream, whether
+// it is a terminal whose output is not processed (stty raw, -opost, -onlcr),
+// where a line feed only moves the cursor down.
+termios own_modes{};
+bool reads_return_early = false;
+std::array<bool, 3> line_feeds_only{};
+
+bool only_moves_down(termios const& settings)
+{
+    return (settings.c_oflag & OPOST) == 0 || (settings.c_oflag & ONLCR) == 0;
+}
+
+Streams ask_streams()
+{
+    Streams streams;
+    if (::tcgetattr(STDIN_FILENO, &own_modes) == 0) {
+        tcflag_t const modes = own_modes.c_lflag;
+        streams.input = {true,
+                         (modes & ICANON) != 0,
+                         (modes & ECHO) != 0,
+                         (modes & ECHONL) != 0,
+                         (modes & ECHOCTL) != 0,
+                         !only_moves_down(own_modes)};
+        line_feeds_only[STDIN_FILENO] = only_moves_down(own_modes);
+        // A raw terminal with MIN above 0 returns nothing only when a real
+        // line hangs up; a pseudo-terminal's read fails with EIO then.
+        reads_return_early = (modes & ICANON) == 0 && own_modes.c_cc[VMIN] == 0;
+    }
+    termios settings{};
+    streams.output_is_terminal = ::tcgetattr(STDOUT_FILENO, &settings) == 0;
+    line_feeds_only[STDOUT_FILENO] = streams.output_is_terminal && only_moves_down(settings);
+    streams.errors_is_terminal = ::tcgetattr(STDERR_FILENO, &settings) == 0;
+    line_feeds_only[STDERR_FILENO] = streams.errors_is_terminal && only_moves_down(settings);
+    struct stat output {};
+    struct stat errors {};
+    streams.output_shares_errors = ::fstat(STDOUT_FILENO, &output) == 0 &&
+                                   ::fstat(STDERR_FILENO, &errors) == 0 && output.st_dev == errors.st_dev &&
+                                   output.st_ino == errors.st_ino;
+    return streams;
+}
+
 } // namespace
+
+Streams const& standard_streams()
+{
+    static Streams const streams = ask_streams();
+    return streams;
+}
 
 ReadResult read_input(char* buffer, std::size_t size)
 {
@@ -101,18 +131,19 @@ ReadResult read_input(char* buffer, std::size_t size)
         if (count > 0)
             return {static_cast<std::size_t>(count), 0};
         if (count == 0) {
-            if (hung_up || !reads_before_input())
+            if (hung_up || !reads_return_early)
                 return {0, 0};
             // One more read after a hang-up takes what was typed before it.
             hung_up = !wait_for_input();
             continue;
         }
+        int const failure = errno;
         // Until the kernel has finished hanging the terminal up, that read
         // fails with EIO instead of returning 0: either way the input ends.
         if (hung_up)
             return {0, 0};
-        if (!worth_retrying(STDIN_FILENO, POLLIN))
-            return {0, errno};
+        if (!worth_retrying(STDIN_FILENO, POLLIN, failure))
+            return {0, failure};
     }
 }
 
@@ -126,24 +157,11 @@ Error write_bytes(int file_descriptor, std::string_view bytes)
             bytes.remove_prefix(static_cast<std::size_t>(written));
             continue;
         }
-        if (!worth_retrying(file_descriptor, POLLOUT))
-            return errno;
+        int const failure = errno;
+        if (!worth_retrying(file_descriptor, POLLOUT, failure))
+            return failure;
     }
     return 0;
-}
-
-// Whether the stream is a terminal whose output is not processed (stty raw,
-// -opost, -onlcr), where a line feed only moves the cursor down: asked once.
-bool needs_carriage_returns(Stream stream)
-{
-    static std::array<std::optional<bool>, 3> answers;
-    std::optional<bool>& answer = answers[static_cast<std::size_t>(stream)];
-    if (!answer) {
-        termios settings{};
-        answer = ::tcgetattr(descriptor(stream), &settings) == 0 &&
-                 ((settings.c_oflag & OPOST) == 0 || (settings.c_oflag & ONLCR) == 0);
-    }
-    return *answer;
 }
 
 } // namespace
@@ -151,7 +169,7 @@ bool needs_carriage_returns(Stream stream)
 Error write_all(Stream stream, std::string_view text)
 {
     int const file_descriptor = descriptor(stream);
-    if (!needs_carriage_returns(stream))
+    if (!line_feeds_only[static_cast<std::size_t>(stream)])
         return write_bytes(file_descriptor, text);
     // There each line break goes out as CR LF, so that what follows it
     // starts a row.
@@ -166,42 +184,6 @@ Error write_all(Stream stream, std::string_view text)
     return write_bytes(file_descriptor, text);
 }
 
-bool is_terminal(Stream stream)
-{
-    return ::isatty(descriptor(stream)) == 1;
-}
-
-bool output_shares_errors()
-{
-    struct stat output {};
-    struct stat errors {};
-    // Asked only after standard output was written to, which it cannot have
-    // been if it were not open.
-    if (::fstat(STDOUT_FILENO, &output) != 0) // GCOVR_EXCL_BR_LINE: standard output was just written
-        return false;                         // GCOVR_EXCL_LINE
-    return ::fstat(STDERR_FILENO, &errors) == 0 && output.st_dev == errors.st_dev &&
-           output.st_ino == errors.st_ino;
-}
-
-InputTerminal input_terminal()
-{
-    termios settings{};
-    if (::tcgetattr(STDIN_FILENO, &settings) != 0)
-        return {};
-    tcflag_t const modes = settings.c_lflag;
-    return {true,
-            (modes & ICANON) != 0,
-            (modes & ECHO) != 0,
-            (modes & ECHONL) != 0,
-            (modes & ECHOCTL) != 0,
-            (settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0};
-}
-
-bool console_closes_with_run()
-{
-    return false;
-}
-
 // A hang-up counts as waiting too: the read that follows tells it.
 bool input_waiting()
 {
@@ -211,10 +193,9 @@ bool input_waiting()
 
 namespace {
 
-// While the wait after a typo has the terminal, its own modes and the
-// wait's, for the signal handlers that put them back and take them again,
-// and whether the terminal has the wait's modes now.
-termios own_modes{};
+// While the wait after a typo has the terminal, the wait's modes, for the
+// signal handlers that take them again, and whether the terminal has them
+// now.
 termios wait_modes{};
 volatile std::sig_atomic_t wait_modes_taken = 0;
 
@@ -323,12 +304,11 @@ bool input_is_writable()
 
 } // namespace
 
-KeyByKey::KeyByKey() : modes_(input_terminal())
+KeyByKey::KeyByKey() : modes_(standard_streams().input)
 {
     bool const program_echoes =
         modes_.is_terminal && (modes_.echoes || modes_.echoes_line_ends) && input_is_writable();
-    if (!modes_.is_terminal || (!modes_.canonical && !program_echoes) ||
-        ::tcgetattr(STDIN_FILENO, &own_modes) != 0)
+    if (!modes_.is_terminal || (!modes_.canonical && !program_echoes))
         return;
     wait_modes = own_modes;
     // Where the terminal goes on echoing, it echoes Enter as a line break

@@ -167,11 +167,54 @@ ReadResult read_console(HANDLE console, char* buffer, std::size_t size)
 
 } // namespace
 
+namespace {
+
+// Two handles of one file or pipe, as 2>&1 makes them, name one file.
+bool one_file(HANDLE output, HANDLE errors)
+{
+    if (output == errors)
+        return true;
+    FILE_ID_INFO output_file{};
+    FILE_ID_INFO errors_file{};
+    return ::GetFileInformationByHandleEx(output, FileIdInfo, &output_file, sizeof output_file) != 0 &&
+           ::GetFileInformationByHandleEx(errors, FileIdInfo, &errors_file, sizeof errors_file) != 0 &&
+           output_file.VolumeSerialNumber == errors_file.VolumeSerialNumber &&
+           std::memcmp(&output_file.FileId, &errors_file.FileId, sizeof output_file.FileId) == 0;
+}
+
+Streams ask_streams()
+{
+    Streams streams;
+    if (std::optional<DWORD> const mode = console_mode(handle(Stream::input))) {
+        // The console echoes Enter as CR LF, and control characters as they
+        // are.
+        streams.input = {
+            true, (*mode & ENABLE_LINE_INPUT) != 0, (*mode & ENABLE_ECHO_INPUT) != 0, false, false, true};
+    }
+    streams.output_is_terminal = is_console(handle(Stream::output));
+    streams.errors_is_terminal = is_console(handle(Stream::errors));
+    streams.output_shares_errors = one_file(handle(Stream::output), handle(Stream::errors));
+    // Started from cmd, PowerShell or Windows Terminal, the console has the
+    // shell attached to it too; started from Explorer, only this run.
+    std::array<DWORD, 2> processes{};
+    streams.console_closes_with_run =
+        streams.input.is_terminal && streams.output_is_terminal && streams.errors_is_terminal &&
+        ::GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
+    return streams;
+}
+
+} // namespace
+
+Streams const& standard_streams()
+{
+    static Streams const streams = ask_streams();
+    return streams;
+}
+
 ReadResult read_input(char* buffer, std::size_t size)
 {
     HANDLE const input = handle(Stream::input);
-    static bool const at_console = is_console(input);
-    if (at_console)
+    if (standard_streams().input.is_terminal)
         return read_console(input, buffer, size);
     DWORD count = 0;
     if (::ReadFile(input, buffer, static_cast<DWORD>(size), &count, nullptr) == 0) {
@@ -195,11 +238,10 @@ namespace {
 // elsewhere; none when neither is a console.
 HANDLE typing_console()
 {
-    for (Stream const stream : {Stream::output, Stream::errors}) {
-        if (HANDLE const console = handle(stream); is_console(console))
-            return console;
-    }
-    return INVALID_HANDLE_VALUE;
+    Streams const& streams = standard_streams();
+    if (streams.output_is_terminal)
+        return handle(Stream::output);
+    return streams.errors_is_terminal ? handle(Stream::errors) : INVALID_HANDLE_VALUE;
 }
 
 } // namespace
@@ -209,7 +251,7 @@ Error write_all(Stream stream, std::string_view text)
     // Each \n goes out as CR LF, Windows' line ending; a console is written
     // to in pieces that end where a character does.
     HANDLE const output = stream == Stream::input ? typing_console() : handle(stream);
-    bool const to_console = is_console(output);
+    bool const to_console = stream == Stream::input || standard_streams().is_terminal(stream);
     std::array<char, 4096> translated{};
     while (!text.empty()) {
         std::size_t used = 0;
@@ -236,46 +278,6 @@ Error write_all(Stream stream, std::string_view text)
     return 0;
 }
 
-bool is_terminal(Stream stream)
-{
-    return is_console(handle(stream));
-}
-
-bool output_shares_errors()
-{
-    HANDLE const output = handle(Stream::output);
-    HANDLE const errors = handle(Stream::errors);
-    if (output == errors)
-        return true;
-    // Two handles of one file or pipe, as 2>&1 makes them, name one file.
-    FILE_ID_INFO output_file{};
-    FILE_ID_INFO errors_file{};
-    return ::GetFileInformationByHandleEx(output, FileIdInfo, &output_file, sizeof output_file) != 0 &&
-           ::GetFileInformationByHandleEx(errors, FileIdInfo, &errors_file, sizeof errors_file) != 0 &&
-           output_file.VolumeSerialNumber == errors_file.VolumeSerialNumber &&
-           std::memcmp(&output_file.FileId, &errors_file.FileId, sizeof output_file.FileId) == 0;
-}
-
-InputTerminal input_terminal()
-{
-    std::optional<DWORD> const mode = console_mode(handle(Stream::input));
-    if (!mode)
-        return {};
-    // The console echoes Enter as CR LF, and control characters as they are.
-    return {true, (*mode & ENABLE_LINE_INPUT) != 0, (*mode & ENABLE_ECHO_INPUT) != 0, false, false, true};
-}
-
-// Started from cmd, PowerShell or Windows Terminal, the console has the
-// shell attached to it too; started from Explorer, only this run.
-bool console_closes_with_run()
-{
-    if (!is_console(handle(Stream::input)) || !is_console(handle(Stream::output)) ||
-        !is_console(handle(Stream::errors)))
-        return false;
-    std::array<DWORD, 2> processes{};
-    return ::GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
-}
-
 // The console shows what was typed ahead only once it is read, so its echo
 // always comes after the prompt before it.
 bool input_waiting()
@@ -286,7 +288,7 @@ bool input_waiting()
 // The console hands over every key it holds whatever its mode, and shows
 // only what is read: nothing needs changing for the wait, and what it drops
 // is shown by the program, as the console would have echoed it.
-KeyByKey::KeyByKey() : modes_(input_terminal())
+KeyByKey::KeyByKey() : modes_(standard_streams().input)
 {
     if (modes_.is_terminal)
         echo_ = modes_.echoes && typing_console() != INVALID_HANDLE_VALUE ? Echo::all : Echo::nothing;

@@ -19,6 +19,13 @@
     return character == '\n' || character == '\r';
 }
 
+// The C0 control characters and DEL.
+[[nodiscard]] constexpr bool is_control(char character)
+{
+    auto const byte = static_cast<unsigned char>(character);
+    return byte < 0x20 || byte == 0x7F;
+}
+
 // Counts the lines that bytes end, one byte at a time, however the bytes are
 // split: a line ends at a line feed, at a carriage return, or at both
 // together (CR LF).
@@ -34,6 +41,9 @@ struct LineCounter {
         after_carriage_return = byte == '\r';
         return ends_a_line;
     }
+
+    // Bytes that hold no line end, such as an entry's, were passed over.
+    void take_text() { after_carriage_return = false; }
 };
 
 // How long the run of white space at the start of bytes is; its line ends

@@ -3,9 +3,9 @@
 // own words, the advice, and the wait for Enter before a console window
 // closes.
 
-#include "console_fixture.hpp"
 #include "message_texts.hpp"
 #include "messages.hpp"
+#include "reader_fixture.hpp"
 #include "simulated_system.hpp"
 
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@
 
 namespace {
 
-// The messages, written through a console on simulated streams.
-using Messages = Reader;
+// The messages, written through a screen on simulated streams.
+using Messages = Reading;
 
 struct ReasonCase {
     std::string name;
@@ -39,8 +39,8 @@ TEST_P(Reasons, AreTheProgramsOwnWords)
 {
     ReasonCase const& expected = GetParam();
     simulated_streams.failure = expected.failure.value_or(os::Failure::other);
-    console().tell([](Output& errors) { print_write_failure(errors, ENOMEM); });
-    EXPECT_TRUE(console().report([](Output& errors) { print_read_failure(errors, ENOMEM); }));
+    screen().tell([](Output& errors) { print_write_failure(errors, ENOMEM); });
+    EXPECT_TRUE(screen().report([](Output& errors) { print_read_failure(errors, ENOMEM); }));
     std::string const reason = expected.failure ? expected.reason : std::strerror(ENOMEM);
     EXPECT_EQ(simulated_streams.errors, write_failure(reason) + read_failure(reason));
 }
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Messages, AdviceLooksOnlyAtTheEntry)
 {
     std::string_view const line = "5,5";
-    EXPECT_TRUE(console().report(
+    EXPECT_TRUE(screen().report(
         [&](Output& errors) { print_invalid_entry(errors, false, 0, 1, line.substr(0, 2), 1); }));
     EXPECT_EQ(simulated_streams.errors, invalid_in_file(1, 0, 1, "5,"));
 }
@@ -93,7 +93,7 @@ TEST_P(DecimalComma, GetsAdviceOnlyWhereAPointMakesAGrade)
 {
     AdviceCase const& expected = GetParam();
     for (bool const at_terminal : {false, true}) {
-        console().tell([&](Output& errors) {
+        screen().tell([&](Output& errors) {
             print_invalid_entry(errors, at_terminal, expected.student, expected.grade_number, expected.entry,
                                 expected.line);
         });
@@ -159,7 +159,7 @@ TEST_P(WaitForEnter, EndsAtALineEndOrTheInputsEnd)
     simulated_streams.input = expected.typed;
     simulated_streams.largest_read = expected.largest_read;
     simulated_streams.read_error = expected.read_error;
-    console().wait_for_enter();
+    reader().wait_for_enter();
     EXPECT_EQ(simulated_streams.errors, press_enter());
     EXPECT_EQ(simulated_streams.input, expected.left);
 }

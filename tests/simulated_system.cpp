@@ -39,15 +39,29 @@ std::size_t take(char* buffer, std::size_t size, bool& ended)
         largest = streams.read_sizes[streams.reads_taken++];
     std::size_t count = std::min({size, arrived(), largest});
     if (streams.input_is_terminal && streams.canonical && !streams.key_by_key) {
+        // Ctrl-V (LNEXT) makes the key after it a byte like any other.
         std::string_view const ready = streams.input.substr(0, count);
-        std::size_t const line_end = ready.find_first_of("\n\x04");
-        if (line_end != std::string_view::npos) {
-            count = line_end + (ready[line_end] == '\n' ? 1 : 0);
-            ended = ready[line_end] == '\x04';
+        std::size_t taken = 0;
+        count = 0;
+        while (taken < ready.size()) {
+            char const byte = ready[taken++];
+            if (byte == '\x16' && taken < ready.size()) {
+                buffer[count++] = ready[taken++];
+                continue;
+            }
+            if (byte == '\x04') {
+                ended = true;
+                break;
+            }
+            buffer[count++] = byte;
+            if (byte == '\n')
+                break;
         }
+        streams.input.remove_prefix(taken);
+        return count;
     }
     std::memcpy(buffer, streams.input.data(), count);
-    streams.input.remove_prefix(count + (ended ? 1 : 0));
+    streams.input.remove_prefix(count);
     return count;
 }
 
@@ -99,40 +113,23 @@ Error write_all(Stream stream, std::string_view text)
     return 0;
 }
 
-bool is_terminal(Stream stream)
+Streams const& standard_streams()
 {
-    switch (stream) {
-    case Stream::input:
-        return simulated_streams.input_is_terminal;
-    case Stream::output:
-        return simulated_streams.output_is_terminal;
-    case Stream::errors:
-        break;
-    }
-    return simulated_streams.errors_is_terminal;
-}
-
-bool output_shares_errors()
-{
-    return false;
-}
-
-InputTerminal input_terminal()
-{
-    SimulatedStreams const& streams = simulated_streams;
-    if (!streams.input_is_terminal)
-        return {};
-    return {true,
-            streams.canonical,
-            streams.echoes,
-            streams.echoes_line_ends,
-            streams.shows_controls,
-            !streams.line_feeds_only};
-}
-
-bool console_closes_with_run()
-{
-    return false;
+    // Asked anew at each call: each test sets up streams of its own.
+    static Streams streams;
+    SimulatedStreams const& simulated = simulated_streams;
+    streams = {};
+    if (simulated.input_is_terminal)
+        streams.input = {true,
+                         simulated.canonical,
+                         simulated.echoes,
+                         simulated.echoes_line_ends,
+                         simulated.shows_controls,
+                         !simulated.line_feeds_only};
+    streams.output_is_terminal = simulated.output_is_terminal;
+    streams.errors_is_terminal = simulated.errors_is_terminal;
+    streams.output_shares_errors = simulated.output_shares_errors;
+    return streams;
 }
 
 bool input_waiting()
@@ -140,7 +137,7 @@ bool input_waiting()
     return arrived() != 0;
 }
 
-KeyByKey::KeyByKey() : modes_(input_terminal())
+KeyByKey::KeyByKey() : modes_(standard_streams().input)
 {
     SimulatedStreams& streams = simulated_streams;
     if (!modes_.is_terminal || (!modes_.canonical && !modes_.echoes) || streams.refuses_key_by_key)

@@ -14,6 +14,10 @@
 // likes, and what it writes, with standard output failing after as many
 // bytes as a test likes.
 //
+// At a simulated canonical terminal \x04 is Ctrl-D, which hands over the line
+// typed so far, and \x16 (Ctrl-V) makes the key after it a byte like any
+// other.
+//
 // At a simulated terminal the input is what a person types, in pieces: a
 // PIECE_GAP byte marks a short gap, the kind a paste or a connection makes,
 // shorter than the program's quiet time; a PAUSE byte marks the person
@@ -50,6 +54,7 @@ struct SimulatedStreams {
     bool input_is_terminal = false;
     bool output_is_terminal = false;
     bool errors_is_terminal = false;
+    bool output_shares_errors = false; // as after 2>&1
     // At a terminal: its modes, and whether gaps and pauses are marked.
     bool canonical = false;
     bool echoes = false;

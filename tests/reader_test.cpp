@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The input on simulated streams, through the console that reads it: white
+// The reader on simulated streams: white
 // space and line ends, entries across reads, byte-order marks, failures,
 // and the lines of a file read from its middle on.
 
-#include "console_fixture.hpp"
+#include "reader_fixture.hpp"
 #include "white_space.hpp"
 
 #include <cerrno>
@@ -119,14 +119,14 @@ TEST(SkipSpace, CountsTheLineEndsOfABlockAfterACarriageReturn)
     }
 }
 
-TEST_F(Reader, ReadsAnEntryAcrossARefill)
+TEST_F(Reading, ReadsAnEntryAcrossARefill)
 {
     std::string const input = std::string(INPUT_BUFFER_SIZE - 2, ' ') + "12.5\n";
     simulated_streams.input = input;
     EXPECT_EQ(entries(2), (std::vector{grade("12.5"), END_OF_INPUT}));
 }
 
-TEST_F(Reader, EndOfInputEndsAnEntry)
+TEST_F(Reading, EndOfInputEndsAnEntry)
 {
     std::string const input = std::string(INPUT_BUFFER_SIZE - 1, '\n') + "x";
     simulated_streams.input = input;
@@ -139,7 +139,7 @@ TEST_F(Reader, EndOfInputEndsAnEntry)
 
 // At a terminal in raw mode an entry too long to be a grade keeps its first
 // bytes, and is one entry.
-TEST_F(Reader, KeepsOnlyTheStartOfAnOverlongEntry)
+TEST_F(Reading, KeepsOnlyTheStartOfAnOverlongEntry)
 {
     at_terminal(false);
     std::string const input = "7 " + std::string(3 * INPUT_BUFFER_SIZE, '1') + " 8";
@@ -151,7 +151,7 @@ TEST_F(Reader, KeepsOnlyTheStartOfAnOverlongEntry)
 // From a file or a pipe an entry may never end (/dev/zero): as soon as it is
 // too long to be a grade it is the last entry, its first bytes its text, and
 // nothing more is read, however the reads split it.
-TEST_F(Reader, ReadsNothingPastAnOverlongEntryFromAPipe)
+TEST_F(Reading, ReadsNothingPastAnOverlongEntryFromAPipe)
 {
     std::string const past_a_read = "7 " + std::string(2 * INPUT_BUFFER_SIZE, '1') + " 8";
     std::string const past_the_limit = "7 " + std::string(2 * MAX_ENTRY_LENGTH, '1') + " 8";
@@ -184,7 +184,7 @@ TEST_F(Reader, ReadsNothingPastAnOverlongEntryFromAPipe)
 }
 
 // A pipe may hand anything over in pieces, a byte-order mark too.
-TEST_F(Reader, SkipsAByteOrderMarkThatArrivesInPieces)
+TEST_F(Reading, SkipsAByteOrderMarkThatArrivesInPieces)
 {
     simulated_streams.input = "\xef\xbb\xbf"
                               "7\n";
@@ -192,7 +192,7 @@ TEST_F(Reader, SkipsAByteOrderMarkThatArrivesInPieces)
     EXPECT_EQ(entries(2), (std::vector{grade("7"), END_OF_INPUT}));
 }
 
-TEST_F(Reader, TellsUtf16InputThatArrivesInPieces)
+TEST_F(Reading, TellsUtf16InputThatArrivesInPieces)
 {
     for (std::string_view const input : {std::string_view("\xff\xfe"
                                                           "7\0",
@@ -207,7 +207,7 @@ TEST_F(Reader, TellsUtf16InputThatArrivesInPieces)
     }
 }
 
-TEST_F(Reader, ReportsAReadFailure)
+TEST_F(Reading, ReportsAReadFailure)
 {
     simulated_streams.read_error = EBADF;
     Flat const entry = next();
@@ -217,7 +217,7 @@ TEST_F(Reader, ReportsAReadFailure)
 
 // Input that fails in the middle of an entry has not ended: the failure is
 // told, not a grade made of what came before it.
-TEST_F(Reader, ReportsAReadFailureInTheMiddleOfAnEntry)
+TEST_F(Reading, ReportsAReadFailureInTheMiddleOfAnEntry)
 {
     simulated_streams.input = "7 8";
     simulated_streams.read_error = EIO;
@@ -229,7 +229,7 @@ TEST_F(Reader, ReportsAReadFailureInTheMiddleOfAnEntry)
 
 // An entry of more than 4096 bytes is refused, even when its first 4096 end
 // exactly where a read does; from a pipe nothing after it is read.
-TEST_F(Reader, RefusesAnEntryOneByteTooLongAcrossAReadsEnd)
+TEST_F(Reading, RefusesAnEntryOneByteTooLongAcrossAReadsEnd)
 {
     std::string const input =
         std::string(INPUT_BUFFER_SIZE - MAX_ENTRY_LENGTH, ' ') + std::string(MAX_ENTRY_LENGTH, '1') + "1 7";
@@ -245,7 +245,7 @@ TEST_F(Reader, RefusesAnEntryOneByteTooLongAcrossAReadsEnd)
 
 // White space is skipped in what the last read brought, never in what is
 // left of an earlier, longer one.
-TEST_F(Reader, SkipsWhiteSpaceOnlyInWhatWasRead)
+TEST_F(Reading, SkipsWhiteSpaceOnlyInWhatWasRead)
 {
     std::string const input = "7" + std::string(200, '\n') + "8" + std::string(70, ' ') + "x\n";
     simulated_streams.input = input;
@@ -265,7 +265,7 @@ TEST_F(Reader, SkipsWhiteSpaceOnlyInWhatWasRead)
 
 // Each read asks for the room left after what is buffered, and none is made
 // after the input's end: at a terminal it would wait for more typing.
-TEST_F(Reader, ReadsOnlyIntoTheRoomLeftAndNotPastTheEnd)
+TEST_F(Reading, ReadsOnlyIntoTheRoomLeftAndNotPastTheEnd)
 {
     std::string const input = "\xEF\xBB\xBF" + std::string(INPUT_BUFFER_SIZE, ' ') + "7 8";
     simulated_streams.input = input;
@@ -277,7 +277,7 @@ TEST_F(Reader, ReadsOnlyIntoTheRoomLeftAndNotPastTheEnd)
 
 // A file read from its start counts its lines as they come; where what came
 // before the run cannot be read again, from where the run began.
-TEST_F(Reader, GivesTheLineOfAnInvalidEntryInAFileReadFromItsStart)
+TEST_F(Reading, GivesTheLineOfAnInvalidEntryInAFileReadFromItsStart)
 {
     simulated_streams.input_is_file = true;
     simulated_streams.input = "7\nx";
@@ -285,7 +285,7 @@ TEST_F(Reader, GivesTheLineOfAnInvalidEntryInAFileReadFromItsStart)
     EXPECT_EQ(next().line, 2);
 }
 
-TEST_F(Reader, CountsLinesFromWhereItBeganWhenTheFileCannotBeReadAgain)
+TEST_F(Reading, CountsLinesFromWhereItBeganWhenTheFileCannotBeReadAgain)
 {
     simulated_streams.input_is_file = true;
     simulated_streams.file_before_input = "7\n8\n";
@@ -296,7 +296,7 @@ TEST_F(Reader, CountsLinesFromWhereItBeganWhenTheFileCannotBeReadAgain)
 
 // Lines end at LF, CR LF and CR alone; in a file that another run began to
 // read, they count from the start of the file.
-TEST_F(Reader, GivesTheLineOfAnInvalidEntryFromTheStartOfTheFile)
+TEST_F(Reading, GivesTheLineOfAnInvalidEntryFromTheStartOfTheFile)
 {
     simulated_streams.input_is_file = true;
     simulated_streams.file_before_input = "7\n8\r\n5\r";
@@ -309,7 +309,7 @@ TEST_F(Reader, GivesTheLineOfAnInvalidEntryFromTheStartOfTheFile)
 
 // What came before is read again in pieces: every byte of it is counted,
 // once, and nothing after it.
-TEST_F(Reader, CountsTheLinesOfALongStartOfTheFile)
+TEST_F(Reading, CountsTheLinesOfALongStartOfTheFile)
 {
     simulated_streams.input_is_file = true;
     std::string const before = "\n" + std::string(4094, ' ') + "\r\n" + std::string(5000, '\n') + "7";
@@ -323,7 +323,7 @@ TEST_F(Reader, CountsTheLinesOfALongStartOfTheFile)
 // A run may begin anywhere in a file that another run began to read,
 // between the CR and the LF of one line end too: each entry's line is the one
 // it stands on, counted from the start of the file.
-TEST_F(Reader, GivesTheLineOfAnEntryWhereverTheRunBegan)
+TEST_F(Reading, GivesTheLineOfAnEntryWhereverTheRunBegan)
 {
     std::string const file = "a\r\nb\rc\n\nd\r\re\r\n\r\nfg\n\rh\r\n";
     for (std::size_t const largest_read : {0U, 1U}) {
@@ -352,7 +352,7 @@ TEST_F(Reader, GivesTheLineOfAnEntryWhereverTheRunBegan)
 // The lines before the run are counted once, at the first invalid entry:
 // when another holder of the same open file moves its offset later, the
 // lines of later entries do not move with it.
-TEST_F(Reader, CountsTheLinesBeforeTheRunOnce)
+TEST_F(Reading, CountsTheLinesBeforeTheRunOnce)
 {
     simulated_streams.input_is_file = true;
     simulated_streams.file_before_input = "7\n8\n";
@@ -366,7 +366,7 @@ TEST_F(Reader, CountsTheLinesBeforeTheRunOnce)
 // A byte-order mark that a canonical terminal hands over in two reads, cut
 // by Ctrl-D, is put together after what the first read brought: the grade
 // after it is read, and the next prompt needs no line break of its own.
-TEST_F(Reader, PutsAByteOrderMarkCutByCtrlDTogether)
+TEST_F(Reading, PutsAByteOrderMarkCutByCtrlDTogether)
 {
     at_terminal(true);
     simulated_streams.output_is_terminal = true;
@@ -375,11 +375,110 @@ TEST_F(Reader, PutsAByteOrderMarkCutByCtrlDTogether)
                               "7\n" +
                               PAUSED + "8\n";
     simulated_streams.input = typed;
-    console().print("Aluno 0 Informe a nota p1:");
+    screen().print("Aluno 0 Informe a nota p1:");
     EXPECT_EQ(entries(1), (std::vector{grade("7")}));
-    console().print("Aluno 0 Informe a nota p2:");
+    screen().print("Aluno 0 Informe a nota p2:");
     EXPECT_EQ(entries(1), (std::vector{grade("8")}));
     EXPECT_EQ(simulated_streams.output, "Aluno 0 Informe a nota p1:Aluno 0 Informe a nota p2:");
 }
+
+// An entry typed in pieces in raw mode, read in two reads: the echo of the
+// second piece comes after the prompt too, and its Enter leaves the cursor
+// on a fresh line.
+TEST_F(Reading, EchoesAnEntryTypedInPiecesAfterItsPrompt)
+{
+    at_terminal(false);
+    simulated_streams.input = "1x\n";
+    simulated_streams.read_sizes = {1};
+    simulated_streams.output_is_terminal = true;
+    screen().print("Aluno 0 Informe a nota p1:");
+    EXPECT_EQ(entries(1), (std::vector{invalid("1x")}));
+    screen().print("Aluno 0 Informe a nota p1:");
+    EXPECT_EQ(screen().show_output(), 0);
+    EXPECT_EQ(simulated_streams.output, "Aluno 0 Informe a nota p1:Aluno 0 Informe a nota p1:");
+}
+
+// At a terminal a line end is LF, CR, or CR LF, however the reads split it;
+// a line with nothing on it brings the prompt back.
+struct TerminalLinesCase {
+    std::string name;
+    bool canonical;
+    std::string typed;
+    std::size_t largest_read;
+    std::vector<Read> read;
+};
+
+void PrintTo(TerminalLinesCase const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class TerminalLines : public Reading, public testing::WithParamInterface<TerminalLinesCase> {};
+
+TEST_P(TerminalLines, EndWhereTheTerminalEndsThem)
+{
+    TerminalLinesCase const& expected = GetParam();
+    at_terminal(expected.canonical);
+    simulated_streams.input = expected.typed;
+    simulated_streams.largest_read = expected.largest_read;
+    EXPECT_EQ(entries(static_cast<int>(expected.read.size())), expected.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, TerminalLines,
+    testing::Values(
+        TerminalLinesCase{
+            "cr_lf_is_one_line_end", false, "7\r\n8\r\n", 0, {grade("7"), grade("8"), END_OF_INPUT}},
+        TerminalLinesCase{"cr_lf_read_apart", false, "7\r\n8\r", 1, {grade("7"), grade("8"), END_OF_INPUT}},
+        TerminalLinesCase{
+            "carriage_returns_alone", false, "7\r\r8\r", 0, {grade("7"), BLANK_LINE, grade("8")}},
+        TerminalLinesCase{
+            "an_empty_cr_lf_line", false, "7\r\n\r\n8\r", 0, {grade("7"), BLANK_LINE, grade("8")}},
+        TerminalLinesCase{"enter_alone", true, "\n \t\n7\n", 0, {BLANK_LINE, BLANK_LINE, grade("7")}},
+        TerminalLinesCase{"two_grades_on_a_line", true, "7 8\n", 0, {grade("7"), grade("8"), END_OF_INPUT}},
+        TerminalLinesCase{
+            "a_line_of_blanks_after_an_entry", true, "7 \n \n8\n", 0, {grade("7"), BLANK_LINE, grade("8")}},
+        // Ctrl-V Ctrl-D types the byte 0x04: at a canonical terminal that is
+        // an entry, not the input's end.
+        TerminalLinesCase{
+            "a_ctrl_d_byte_at_a_canonical_terminal", true, "7\n\x16\x04\n", 0, {grade("7"), invalid("\x04")}},
+        // A byte-order mark is looked for only where the input begins.
+        TerminalLinesCase{"a_mark_after_ctrl_d_is_an_entry",
+                          true,
+                          std::string("7\x04") + PAUSE + "\xFE\xFF\n",
+                          0,
+                          {grade("7"), invalid("\xFE\xFF")}},
+        // Ctrl-D after some characters hands them over: the entry ends there,
+        // and what is typed next begins a line of its own.
+        TerminalLinesCase{"ctrl_d_in_the_middle_of_a_line",
+                          true,
+                          std::string("7\x04") + PAUSE + "\n5\n",
+                          0,
+                          {grade("7"), BLANK_LINE, grade("5")}},
+        // In raw mode Ctrl-D is a byte: at the start of a line it ends the
+        // input, anywhere else it is typed.
+        TerminalLinesCase{"raw_ctrl_d_at_the_start",
+                          false,
+                          "\x04"
+                          "7\r",
+                          0,
+                          {END_OF_INPUT, END_OF_INPUT}},
+        TerminalLinesCase{"raw_ctrl_d_after_a_line", false, "7\r\x04", 0, {grade("7"), END_OF_INPUT}},
+        TerminalLinesCase{"raw_ctrl_d_after_a_space", false, "7 \x04\r", 0, {grade("7"), invalid("\x04")}},
+        TerminalLinesCase{"raw_ctrl_d_after_blanks", false, " \x04\r", 0, {invalid("\x04")}},
+        TerminalLinesCase{
+            "raw_ctrl_d_after_a_line_and_a_space", false, "7\r \x04\r", 0, {grade("7"), invalid("\x04")}},
+        // A Ctrl-D left in the buffer by an earlier, longer read is no input.
+        TerminalLinesCase{"raw_ctrl_d_only_in_what_was_read",
+                          false,
+                          "7 \x04\r" + std::string(1, PAUSE) + "8\r" + std::string(1, PAUSE) + "9\r",
+                          0,
+                          {grade("7"), invalid("\x04"), grade("8"), grade("9")}},
+        TerminalLinesCase{"raw_empty_lines_around_a_grade",
+                          false,
+                          "\r" + std::string(1, PAUSE) + "7\n" + std::string(1, PAUSE) + "\r",
+                          0,
+                          {BLANK_LINE, grade("7"), BLANK_LINE}}),
+    [](auto const& info) { return info.param.name; });
 
 } // namespace

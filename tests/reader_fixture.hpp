@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// A console on simulated streams, and what it brings, flattened, for the
-// tables of the input's and the terminal's tests.
+// A reader and its screen on simulated streams, and what the reader brings,
+// flattened, for the tables of the reader's, the screen's and the wait's
+// tests.
 #pragma once
 
-#include "console.hpp"
+#include "reader.hpp"
+#include "screen.hpp"
 #include "simulated_system.hpp"
+#include "typo_wait.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,27 +25,17 @@ enum class Got { grade, invalid, blank_line, end_of_input, utf16_input, read_fai
 
 inline Got got(Answer const& answer)
 {
-    if (answer.entry) {
-        switch (answer.entry->kind) {
-        case EntryKind::grade:
-            return Got::grade;
-        case EntryKind::invalid:
-            return Got::invalid;
-        case EntryKind::blank_line:
-            return Got::blank_line;
-        }
-    }
-    switch (answer.stop.reason) {
-    case Stop::Reason::end_of_input:
+    if (std::holds_alternative<Grade>(answer))
+        return Got::grade;
+    if (std::holds_alternative<Typo>(answer))
+        return Got::invalid;
+    if (std::holds_alternative<BlankLine>(answer))
+        return Got::blank_line;
+    if (std::holds_alternative<EndOfInput>(answer))
         return Got::end_of_input;
-    case Stop::Reason::utf16_input:
+    if (std::holds_alternative<Utf16Input>(answer))
         return Got::utf16_input;
-    case Stop::Reason::read_failed:
-        return Got::read_failed;
-    case Stop::Reason::write_failed:
-        break;
-    }
-    return Got::write_failed;
+    return std::get<Failure>(answer).stream == os::Stream::input ? Got::read_failed : Got::write_failed;
 }
 
 // One answer, flattened.
@@ -87,31 +80,42 @@ inline Read const END_OF_INPUT{Got::end_of_input, ""};
 inline std::string const PAUSED = std::string(1, PAUSE);
 inline std::string const GAP = std::string(1, PIECE_GAP);
 
-// A console on simulated streams, set up by each test before its first
-// read; its output goes nowhere a test looks.
-class Reader : public testing::Test {
+// A reader and a screen on simulated streams, set up by each test before
+// its first read; what the screen writes goes nowhere a test looks unless
+// it says so.
+class Reading : public testing::Test {
   protected:
     void SetUp() override { simulated_streams = {}; }
 
-    Console& console()
+    Screen& screen()
     {
-        if (!console_)
-            console_.emplace(buffers_);
-        return *console_;
+        start();
+        return *screen_;
+    }
+
+    Reader& reader()
+    {
+        start();
+        return *reader_;
     }
 
     void reset()
     {
-        console_.reset();
+        reader_.reset();
+        screen_.reset();
         simulated_streams = {};
     }
 
+    Answer answer() { return reader().next(); }
+
     Flat next()
     {
-        Answer const answer = console().next_entry();
-        if (answer.entry)
-            return {got(answer), answer.entry->text, answer.entry->line};
-        return {got(answer), {}, 0, answer.stop.error};
+        Answer const read = answer();
+        if (auto const* typo = std::get_if<Typo>(&read))
+            return {Got::invalid, typo->text, typo->line};
+        if (auto const* failure = std::get_if<Failure>(&read))
+            return {got(read), {}, 0, failure->error};
+        return {got(read), {}, 0};
     }
 
     // The next count entries, each as the grade's text ("7" for 7.0F) or
@@ -120,16 +124,16 @@ class Reader : public testing::Test {
     {
         std::vector<Read> read;
         for (int index = 0; index < count; ++index) {
-            Answer const answer = console().next_entry();
+            Answer const next = answer();
             std::string text;
-            if (answer.entry && answer.entry->kind == EntryKind::grade) {
+            if (auto const* grade = std::get_if<Grade>(&next)) {
                 std::array<char, 32> buffer{};
-                std::snprintf(buffer.data(), buffer.size(), "%g", static_cast<double>(answer.entry->grade));
+                std::snprintf(buffer.data(), buffer.size(), "%g", static_cast<double>(grade->value));
                 text = buffer.data();
-            } else if (answer.entry && answer.entry->kind == EntryKind::invalid) {
-                text = std::string(answer.entry->text);
+            } else if (auto const* typo = std::get_if<Typo>(&next)) {
+                text = std::string(typo->text);
             }
-            read.push_back({got(answer), text});
+            read.push_back({got(next), text});
         }
         return read;
     }
@@ -139,7 +143,7 @@ class Reader : public testing::Test {
     bool wait_after_typo()
     {
         std::size_t const before = simulated_streams.errors.size();
-        EXPECT_TRUE(console().wait_after_typo([](Output& /*errors*/) {}));
+        EXPECT_TRUE(::wait_after_typo(reader(), screen(), [](Output& /*errors*/) {}));
         return simulated_streams.errors.find("O que foi digitado", before) != std::string::npos;
     }
 
@@ -152,8 +156,19 @@ class Reader : public testing::Test {
         simulated_streams.in_pieces = true;
     }
 
-    static ConsoleBuffers buffers_;
-    std::optional<Console> console_;
+    void start()
+    {
+        if (screen_)
+            return;
+        screen_.emplace(os::standard_streams(), screen_buffers_);
+        reader_.emplace(os::standard_streams(), reader_buffers_, *screen_);
+    }
+
+    static ScreenBuffers screen_buffers_;
+    static ReaderBuffers reader_buffers_;
+    std::optional<Screen> screen_;
+    std::optional<Reader> reader_;
 };
 
-inline ConsoleBuffers Reader::buffers_{};
+inline ScreenBuffers Reading::screen_buffers_{};
+inline ReaderBuffers Reading::reader_buffers_{};

@@ -1,0 +1,302 @@
+// SPDX-License-Identifier: MIT
+#include "reader.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+constexpr std::array<std::string_view, 2> UTF16_MARKS = {"\xFF\xFE", "\xFE\xFF"};
+
+// What Ctrl-D sends in raw mode.
+constexpr char END_OF_TRANSMISSION = '\x04';
+
+} // namespace
+
+Answer Reader::next()
+{
+    if (!started_) {
+        started_ = true;
+        if (!skip_byte_order_mark())
+            return Utf16Input{};
+    }
+    if (std::optional<Answer> none = skip_to_entry())
+        return *none;
+
+    std::int64_t const line = lines_.line_ends + 1;
+    bool whole = take_entry();
+    // A canonical terminal hands lines over whole: an entry runs on past a
+    // read only in a file, a pipe or raw mode; from a file or a pipe, no
+    // further than a grade may be long.
+    while (!whole && read())
+        whole = take_rest_of_entry();
+    // A failed read ends the entry.
+    if (stop_ && std::holds_alternative<Failure>(*stop_))
+        return *stop_;
+    line_has_entry_ = true;
+    at_line_start_ = false;
+    bool const ends_reading = entry_ends_reading();
+    // Nothing past an entry too long to be a grade is read from a file or a
+    // pipe, what is buffered included: the input ends with it.
+    if (ends_reading) {
+        static_cast<void>(take_buffered());
+        stop_ = EndOfInput{};
+    }
+    if (std::optional<float> const grade = parse_grade(entry_))
+        return Grade{*grade};
+    return Typo{entry_, from_terminal_ ? 0 : line + lines_before_start(), ends_reading};
+}
+
+// Skips white space up to the next entry; at a terminal, a blank line or a
+// Ctrl-D that ends the input may come first.
+std::optional<Answer> Reader::skip_to_entry()
+{
+    for (;;) {
+        if (!from_terminal_) {
+            begin_ += skip_space(buffered(), lines_);
+        } else {
+            switch (skip_terminal_space()) {
+            case SpaceEnd::entry_or_more:
+                break;
+            case SpaceEnd::blank_line:
+                return BlankLine{};
+            case SpaceEnd::end_of_input:
+                stop_ = EndOfInput{};
+                return stop_;
+            }
+        }
+        if (begin_ != end_)
+            return std::nullopt;
+        if (!read())
+            return stop_;
+    }
+}
+
+// Takes the white space that a terminal handed over. A line with nothing
+// else on it stops there: a person who pressed Enter alone would otherwise
+// face a screen with no prompt on it. In raw mode, Ctrl-D on a line with
+// nothing typed on it ends the input, as the terminal itself makes it do in
+// canonical mode.
+Reader::SpaceEnd Reader::skip_terminal_space()
+{
+    std::string_view const bytes = buffered();
+    std::size_t length = 0;
+    SpaceEnd end = SpaceEnd::entry_or_more;
+    while (length < bytes.size() && is_entry_space(bytes[length])) {
+        char const byte = bytes[length++];
+        at_line_start_ = is_line_end(byte);
+        if (!lines_.take(byte))
+            continue;
+        if (!line_has_entry_) {
+            end = SpaceEnd::blank_line;
+            break;
+        }
+        line_has_entry_ = false;
+    }
+    if (end == SpaceEnd::entry_or_more && !reads_whole_lines_ && at_line_start_ && length < bytes.size() &&
+        bytes[length] == END_OF_TRANSMISSION)
+        end = SpaceEnd::end_of_input;
+    begin_ += length;
+    return end;
+}
+
+// Reads more after what is buffered, into an empty buffer once all of it was
+// taken; whether more came. What standard output holds, the prompt that the
+// read answers among it, is shown first. Why reading stopped is kept.
+bool Reader::read()
+{
+    if (stop_)
+        return false;
+    if (os::Error const error = screen_.show_output(); error != 0) {
+        stop_ = Failure{os::Stream::output, error};
+        return false;
+    }
+    if (begin_ == end_) {
+        begin_ = 0;
+        end_ = 0;
+    }
+    os::ReadResult const result = os::read_input(input_.data() + end_, input_.size() - end_);
+    if (result.error != 0) {
+        stop_ = Failure{os::Stream::input, result.error};
+        return false;
+    }
+    if (result.count == 0) {
+        stop_ = EndOfInput{};
+        return false;
+    }
+    std::string_view const bytes{input_.data() + end_, result.count};
+    end_ += result.count;
+    bytes_read_ += result.count;
+    if (from_terminal_) {
+        // After a Ctrl-D in the middle of a line, what is typed next begins
+        // a line of its own.
+        if (line_cut_short_)
+            line_has_entry_ = false;
+        line_cut_short_ = reads_whole_lines_ && !is_line_end(bytes.back());
+        screen_.took(bytes);
+        // A terminal left in bracketed-paste mode wraps a paste in marks of
+        // its own, which are no part of any entry; its echo showed them,
+        // though.
+        remove_paste_marks(result.count);
+    }
+    return true;
+}
+
+// Editors on Windows often begin a UTF-8 file with a byte-order mark, which
+// is skipped. A file saved as UTF-16 begins with one too, and its grades
+// cannot be read: false then. A mark may arrive in pieces.
+bool Reader::skip_byte_order_mark()
+{
+    auto const may_become_a_mark = [](std::string_view start) {
+        return start.size() < BYTE_ORDER_MARK.size() &&
+               (BYTE_ORDER_MARK.starts_with(start) || UTF16_MARKS[0].starts_with(start) ||
+                UTF16_MARKS[1].starts_with(start));
+    };
+    while (may_become_a_mark(buffered()) && read()) {
+    }
+    std::string_view const start = buffered();
+    if (start.starts_with(BYTE_ORDER_MARK))
+        begin_ += BYTE_ORDER_MARK.size();
+    return !start.starts_with(UTF16_MARKS[0]) && !start.starts_with(UTF16_MARKS[1]);
+}
+
+// Takes the entry that what is buffered begins with. An entry that lies in
+// the buffer is taken where it is; one that runs past the end of what was
+// read is gathered across reads, until it is whole or the input ends. Whole
+// when it ends before the end of what was read, the read that brought it
+// ended it (a line cut short by Ctrl-D), or, from a file or a pipe, it is
+// too long to be a grade.
+bool Reader::take_entry()
+{
+    lines_.take_text();
+    std::size_t const begin = begin_;
+    begin_ = end_of_entry();
+    if (begin_ < end_ || line_cut_short_) {
+        entry_ = {input_.data() + begin, std::min(begin_ - begin, MAX_ENTRY_LENGTH + 1)};
+        return true;
+    }
+    gathered_length_ = 0;
+    gather(begin);
+    return entry_ends_reading();
+}
+
+bool Reader::take_rest_of_entry()
+{
+    begin_ = end_of_entry();
+    gather(0);
+    return begin_ < end_ || entry_ends_reading();
+}
+
+std::size_t Reader::end_of_entry() const
+{
+    std::size_t end = begin_;
+    while (end < end_ && !is_entry_space(input_[end]))
+        ++end;
+    return end;
+}
+
+// An entry too long to be a grade is still one entry: its first bytes are
+// kept, the rest passes by.
+void Reader::gather(std::size_t begin)
+{
+    std::size_t const kept = std::min(begin_ - begin, MAX_ENTRY_LENGTH + 1 - gathered_length_);
+    std::memcpy(gathered_.data() + gathered_length_, input_.data() + begin, kept);
+    gathered_length_ += kept;
+    entry_ = {gathered_.data(), gathered_length_};
+}
+
+// From a file or a pipe an entry may never end (/dev/zero): once it is too
+// long to be a grade, it is taken as it is.
+bool Reader::entry_ends_reading() const
+{
+    return !from_terminal_ && entry_.size() > MAX_ENTRY_LENGTH;
+}
+
+void Reader::remove_paste_marks(std::size_t count)
+{
+    constexpr std::string_view paste_start = "\x1b[200~";
+    constexpr std::string_view paste_end = "\x1b[201~";
+    char* const read = input_.data() + end_ - count;
+    std::string_view rest{read, count};
+    char* kept = read;
+    while (!rest.empty()) {
+        if (rest.starts_with(paste_start) || rest.starts_with(paste_end)) {
+            rest.remove_prefix(paste_start.size());
+            continue;
+        }
+        *kept++ = rest.front();
+        rest.remove_prefix(1);
+    }
+    end_ = static_cast<std::size_t>(kept - input_.data());
+}
+
+std::string_view Reader::take_buffered()
+{
+    std::string_view const rest = buffered();
+    begin_ = 0;
+    end_ = 0;
+    return rest;
+}
+
+void Reader::start_afresh()
+{
+    line_has_entry_ = false;
+    at_line_start_ = true;
+    line_cut_short_ = false;
+}
+
+// The lines that a file on standard input ends before the point where this
+// run began to read it: another run may have read the start of the same
+// file. Counted once, at the first message that names a line, and kept: that
+// point does not move when another holder of the same open file moves its
+// offset later.
+std::int64_t Reader::lines_before_start()
+{
+    if (lines_before_start_)
+        return *lines_before_start_;
+    LineCounter before;
+    std::optional<std::uint64_t> const position = os::input_position();
+    if (position && *position > bytes_read_) {
+        std::uint64_t const start = *position - bytes_read_;
+        std::array<char, 4096> chunk; // only the bytes read are looked at
+        std::uint64_t offset = 0;
+        while (offset < start) {
+            os::ReadResult const part = os::read_input_at(
+                offset, chunk.data(),
+                static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), start - offset)));
+            if (part.count == 0) // a failure, or a file that shrank: the count stops there
+                break;
+            for (std::size_t index = 0; index < part.count; ++index)
+                before.take(chunk[index]);
+            offset += part.count;
+        }
+        // The run began between the CR and the LF of one line end, and its
+        // own count took the LF for a line end of its own.
+        if (offset == start && before.after_carriage_return &&
+            os::read_input_at(start, chunk.data(), 1).count == 1 && chunk[0] == '\n')
+            --before.line_ends;
+    }
+    lines_before_start_ = before.line_ends;
+    return before.line_ends;
+}
+
+void Reader::give_back_unread() const
+{
+    if (!from_terminal_ && begin_ < end_)
+        os::unread_input(end_ - begin_);
+}
+
+// What was typed ahead is no answer to a question not asked yet.
+void Reader::wait_for_enter()
+{
+    os::discard_typed_input();
+    screen_.tell(print_press_enter);
+    std::array<char, 256> typed; // only what was read is looked at
+    for (;;) {
+        os::ReadResult const read = os::read_input(typed.data(), typed.size());
+        if (read.error != 0 || read.count == 0 ||
+            std::string_view{typed.data(), read.count}.find_first_of("\r\n") != std::string_view::npos)
+            return;
+    }
+}

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#include "screen.hpp"
+
+#include "white_space.hpp"
+
+namespace {
+
+Cursor after_echo(os::InputTerminal const& terminal, char byte)
+{
+    Cursor const next_row = terminal.returns_carriage ? Cursor::fresh_line : Cursor::below_text;
+    // A canonical terminal echoes Enter as a line break whenever it echoes
+    // at all, and ECHONL makes it do so even without ECHO.
+    if (byte == '\n' && terminal.canonical)
+        return terminal.echoes || terminal.echoes_line_ends ? next_row : Cursor::unmoved;
+    if (!terminal.echoes)
+        return Cursor::unmoved;
+    // In raw mode Enter is a byte like any other, shown as ^J under ECHOCTL.
+    if (byte == '\n' && !terminal.shows_controls)
+        return next_row;
+    // A carriage return leaves the cursor at the start of a line that holds
+    // text: what comes next would write over it.
+    if (!is_control(byte) || byte == '\t' || byte == '\r' || terminal.shows_controls)
+        return Cursor::behind_text;
+    return Cursor::unmoved; // other control characters, echoed as they are, move nothing
+}
+
+} // namespace
+
+os::Error Screen::show_output()
+{
+    std::string_view const pending = output_.pending();
+    // What is typed ahead of a prompt was echoed before it.
+    typed_ahead_ = echoes_ && !pending.empty() && os::input_waiting();
+    if (pending.empty())
+        return output_.flush();
+    bool const line_open = pending.back() != '\n';
+    os::Error const error = output_.flush(line_start(os::Stream::output));
+    if (error == 0) {
+        output_line_open_ = line_open;
+        echo_is_last_ = false;
+        enter_unseen_ = false;
+    }
+    return error;
+}
+
+// A message ends its row, and standard output leaves its own open for
+// itself to go on: on the screen, a message behind a prompt, an echo or an
+// Enter that the terminal did not show starts a row; in a file or a pipe
+// that standard error shares with standard output, a message behind a
+// prompt starts with a line break.
+char Screen::line_start(os::Stream stream) const
+{
+    bool const behind_output = stream == os::Stream::errors && output_line_open_;
+    bool const after_unseen_enter = stream == os::Stream::output && enter_unseen_ && output_line_open_;
+    if (!streams_.is_terminal(stream))
+        return behind_output && streams_.output_shares_errors ? '\n' : '\0';
+    if (echo_decides(stream))
+        return echo_line_start();
+    return behind_output || after_unseen_enter ? '\n' : '\0';
+}
+
+// Whether the echo decides where the cursor stands for what stream writes:
+// it came last, or standard output goes elsewhere, so that only the echo
+// and the messages reach the screen.
+bool Screen::echo_decides(os::Stream stream) const
+{
+    return echo_is_last_ || (stream == os::Stream::errors && !streams_.output_is_terminal);
+}
+
+char Screen::echo_line_start() const
+{
+    switch (echo_cursor_) {
+    case Cursor::behind_text:
+        return '\n';
+    case Cursor::below_text:
+        return '\r';
+    case Cursor::fresh_line:
+    case Cursor::unmoved:
+        break;
+    }
+    return '\0';
+}
+
+void Screen::took(std::string_view bytes)
+{
+    last_read_typed_ahead_ = typed_ahead_;
+    typed_ahead_ = false;
+    if (echoes_)
+        echoed(streams_.input, bytes, last_read_typed_ahead_);
+    else if (streams_.input.canonical || bytes.find_first_of("\r\n") != std::string_view::npos)
+        enter_unseen_ = true;
+}
+
+void Screen::echoed(os::InputTerminal const& terminal, std::string_view bytes, bool before_output)
+{
+    // The last byte that moves the cursor decides where it stands.
+    for (std::size_t index = bytes.size(); index-- > 0;) {
+        Cursor const cursor = after_echo(terminal, bytes[index]);
+        if (cursor != Cursor::unmoved) {
+            echo_cursor_ = cursor;
+            echo_is_last_ = !before_output;
+            return;
+        }
+    }
+}
+
+void Screen::show_typed(std::string_view shown, Cursor cursor)
+{
+    if (shown.empty())
+        return;
+    // Only the screen is the worse for an echo that could not be written;
+    // the next read tells of a terminal that has gone.
+    static_cast<void>(os::write_all(os::Stream::input, shown));
+    if (cursor == Cursor::unmoved)
+        return;
+    echo_cursor_ = cursor;
+    echo_is_last_ = true;
+}

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "messages.hpp"
+#include "output.hpp"
+#include "system.hpp"
+
+#include <array>
+#include <string_view>
+
+// The screen of a run: the one writer of standard output and standard
+// error, and of what the wait after a typo shows on the terminal; it knows
+// where the cursor stands, so that each prompt, average and message that has
+// to start a row starts one, at the left, with no empty row above it.
+
+// What standard output collects between two waits for input (far more than
+// a whole class writes), and what one message is printed into.
+struct ScreenBuffers {
+    std::array<char, OUTPUT_BUFFER_SIZE> output;
+    std::array<char, MESSAGE_BUFFER_SIZE> message;
+};
+
+// Where the echo of what is typed leaves the cursor: at the start of a
+// fresh row, behind text on its row, on a fresh row but not at its start (a
+// line feed echoed without output processing only moves it down), or
+// where it was.
+enum class Cursor { fresh_line, behind_text, below_text, unmoved };
+
+class Screen {
+  public:
+    Screen(os::Streams const& streams, ScreenBuffers& buffers)
+        : streams_(streams), output_(os::Stream::output, buffers.output), message_(buffers.message)
+    {
+    }
+
+    // Prints on standard output, which is written before the next read.
+    template <typename... Parts>
+    void print(Parts const&... parts)
+    {
+        if (!output_.fits(parts...))
+            static_cast<void>(show_output()); // a failure stays, and is told by the next show
+        output_.print(parts...);
+    }
+
+    // Writes what standard output holds, starting it on a row of its own
+    // where the cursor stands behind an echo; 0 or the failure, which stays.
+    [[nodiscard]] os::Error show_output();
+
+    // Writes what standard output holds, then the message that print_message
+    // prints; when standard output cannot be written, tells that failure
+    // instead, and returns false: the run has to end.
+    template <typename PrintMessage>
+    [[nodiscard]] bool report(PrintMessage const& print_message)
+    {
+        if (os::Error const error = show_output(); error != 0) {
+            tell_write_failure(error);
+            return false;
+        }
+        tell(print_message);
+        return true;
+    }
+
+    // Writes the message that print_message prints, now, on a row of its
+    // own.
+    template <typename PrintMessage>
+    void tell(PrintMessage const& print_message)
+    {
+        Output errors{os::Stream::errors, message_};
+        print_message(errors);
+        // Standard error is where a failure would be told, so one of its own
+        // cannot be; the exit status still says that the run failed.
+        static_cast<void>(errors.flush(line_start(os::Stream::errors)));
+        message_shown();
+    }
+
+    void tell_write_failure(os::Error error)
+    {
+        tell([&](Output& errors) { print_write_failure(errors, error); });
+    }
+
+    // A read took bytes from standard input, which a terminal echoed as its
+    // modes have it: before the output written last, when they were typed
+    // ahead of it, or after it.
+    void took(std::string_view bytes);
+
+    // Whether what the last read took was typed ahead of the output written
+    // before it, and so echoed before that.
+    [[nodiscard]] bool last_read_typed_ahead() const { return last_read_typed_ahead_; }
+
+    // The terminal echoed bytes, as its own modes have it or as `terminal`
+    // says, before or after what standard output wrote last.
+    void echoed(std::string_view bytes, bool before_output) { echoed(streams_.input, bytes, before_output); }
+    void echoed(os::InputTerminal const& terminal, std::string_view bytes, bool before_output);
+
+    // Shows what was typed on the terminal itself, in a form that leaves the
+    // cursor so.
+    void show_typed(std::string_view shown, Cursor cursor);
+
+  private:
+    // What stream must write first for what it writes next to stand on a
+    // row of its own, at its start: a line feed, a carriage return or
+    // nothing ('\0').
+    [[nodiscard]] char line_start(os::Stream stream) const;
+    [[nodiscard]] bool echo_decides(os::Stream stream) const;
+    [[nodiscard]] char echo_line_start() const;
+
+    void message_shown()
+    {
+        output_line_open_ = false;
+        echo_cursor_ = Cursor::fresh_line;
+        echo_is_last_ = false;
+        enter_unseen_ = false;
+    }
+
+    os::Streams streams_;
+    // Whether the terminal shows anything of what is typed.
+    bool echoes_ = streams_.input.echoes || (streams_.input.canonical && streams_.input.echoes_line_ends);
+    Output output_;
+    std::span<char> message_; // only what a message prints is looked at
+    // Whether what standard output wrote last left its row open; where the
+    // echo left the cursor, and whether the echo is what reached the screen
+    // last; whether Enter was pressed at a terminal that showed nothing of
+    // it since standard output wrote; whether the next read takes what was
+    // typed ahead of the output written last, and whether the last read did.
+    bool output_line_open_ = false;
+    Cursor echo_cursor_ = Cursor::fresh_line;
+    bool echo_is_last_ = false;
+    bool enter_unseen_ = false;
+    bool typed_ahead_ = false;
+    bool last_read_typed_ahead_ = false;
+};
