@@ -28,26 +28,18 @@ constexpr int GRADES_PER_STUDENT = 2;
 // written before it.
 void report_stop(Screen& screen, int student, int grade_number, Answer const& stop)
 {
-    if (auto const* failure = std::get_if<Failure>(&stop)) {
-        if (failure->stream == os::Stream::output)
-            screen.tell_write_failure(failure->error);
-        else
-            static_cast<void>(
-                screen.report([&](Output& errors) { print_read_failure(errors, failure->error); }));
-    } else if (std::holds_alternative<Utf16Input>(stop)) {
-        static_cast<void>(screen.report(print_utf16_input));
-    } else {
-        static_cast<void>(
-            screen.report([&](Output& errors) { print_end_of_input(errors, student, grade_number); }));
+    auto const* failure = std::get_if<Failure>(&stop);
+    if (failure != nullptr && failure->stream == os::Stream::output) {
+        screen.tell_write_failure(failure->error);
+        return;
     }
-}
-
-// What prints the message of an entry that is not a grade.
-auto invalid_entry_message(bool at_terminal, int student, int grade_number, Typo const& typo)
-{
-    return [=](Output& errors) {
-        print_invalid_entry(errors, at_terminal, student, grade_number, typo.text, typo.line);
-    };
+    if (failure != nullptr)
+        print_read_failure(screen.message(), failure->error);
+    else if (std::holds_alternative<Utf16Input>(stop))
+        print_utf16_input(screen.message());
+    else
+        print_end_of_input(screen.message(), student, grade_number);
+    static_cast<void>(screen.report());
 }
 
 // From a file or a pipe a typo ends the run, but the entries after it, up to
@@ -69,8 +61,9 @@ void report_later_invalid_entries(Reader& reader, Screen& screen, int student, i
             report_stop(screen, later_student, later_grade_number, answer);
             return;
         }
-        static_cast<void>(
-            screen.report(invalid_entry_message(false, later_student, later_grade_number, *typo)));
+        print_invalid_entry(screen.message(), false, later_student, later_grade_number, typo->text,
+                            typo->line);
+        static_cast<void>(screen.report());
         if (typo->ends_reading)
             return;
     }
@@ -94,12 +87,14 @@ std::optional<float> read_grade(Reader& reader, Screen& screen, int student, int
             report_stop(screen, student, grade_number, answer);
             return std::nullopt;
         }
+        print_invalid_entry(screen.message(), reader.at_terminal(), student, grade_number, typo->text,
+                            typo->line);
         if (reader.at_terminal()) {
-            if (!wait_after_typo(reader, screen, invalid_entry_message(true, student, grade_number, *typo)))
+            if (!wait_after_typo(reader, screen))
                 return std::nullopt;
             continue;
         }
-        if (screen.report(invalid_entry_message(false, student, grade_number, *typo)) && !typo->ends_reading)
+        if (screen.report() && !typo->ends_reading)
             report_later_invalid_entries(reader, screen, student, grade_number);
         return std::nullopt;
     }

@@ -61,6 +61,9 @@ class Output {
     // What is buffered.
     [[nodiscard]] std::string_view pending() const { return {text(), used_}; }
 
+    // Drops what is buffered, unwritten.
+    void discard() { used_ = 0; }
+
   private:
     [[nodiscard]] char* text() const { return buffer_.data() + 1; }
 

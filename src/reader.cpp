@@ -291,7 +291,8 @@ void Reader::give_back_unread() const
 void Reader::wait_for_enter()
 {
     os::discard_typed_input();
-    screen_.tell(print_press_enter);
+    print_press_enter(screen_.message());
+    screen_.tell();
     std::array<char, 256> typed; // only what was read is looked at
     for (;;) {
         os::ReadResult const read = os::read_input(typed.data(), typed.size());

@@ -43,6 +43,31 @@ os::Error Screen::show_output()
     return error;
 }
 
+void Screen::tell()
+{
+    // Standard error is where a failure would be told, so one of its own
+    // cannot be; the exit status still says that the run failed.
+    static_cast<void>(errors_.flush(line_start(os::Stream::errors)));
+    message_shown();
+}
+
+bool Screen::report()
+{
+    if (os::Error const error = show_output(); error != 0) {
+        errors_.discard();
+        tell_write_failure(error);
+        return false;
+    }
+    tell();
+    return true;
+}
+
+void Screen::tell_write_failure(os::Error error)
+{
+    print_write_failure(errors_, error);
+    tell();
+}
+
 // A message ends its row, and standard output leaves its own open for
 // itself to go on: on the screen, a message behind a prompt, an echo or an
 // Enter that the terminal did not show starts a row; in a file or a pipe

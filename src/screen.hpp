@@ -29,7 +29,8 @@ enum class Cursor { fresh_line, behind_text, below_text, unmoved };
 class Screen {
   public:
     Screen(os::Streams const& streams, ScreenBuffers& buffers)
-        : streams_(streams), output_(os::Stream::output, buffers.output), message_(buffers.message)
+        : streams_(streams), output_(os::Stream::output, buffers.output),
+          errors_(os::Stream::errors, buffers.message)
     {
     }
 
@@ -46,37 +47,19 @@ class Screen {
     // where the cursor stands behind an echo; 0 or the failure, which stays.
     [[nodiscard]] os::Error show_output();
 
-    // Writes what standard output holds, then the message that print_message
-    // prints; when standard output cannot be written, tells that failure
-    // instead, and returns false: the run has to end.
-    template <typename PrintMessage>
-    [[nodiscard]] bool report(PrintMessage const& print_message)
-    {
-        if (os::Error const error = show_output(); error != 0) {
-            tell_write_failure(error);
-            return false;
-        }
-        tell(print_message);
-        return true;
-    }
+    // Where a message is printed (src/messages.hpp prints each one), to be
+    // written by tell or report.
+    [[nodiscard]] Output& message() { return errors_; }
 
-    // Writes the message that print_message prints, now, on a row of its
-    // own.
-    template <typename PrintMessage>
-    void tell(PrintMessage const& print_message)
-    {
-        Output errors{os::Stream::errors, message_};
-        print_message(errors);
-        // Standard error is where a failure would be told, so one of its own
-        // cannot be; the exit status still says that the run failed.
-        static_cast<void>(errors.flush(line_start(os::Stream::errors)));
-        message_shown();
-    }
+    // Writes the message printed, now, on a row of its own.
+    void tell();
 
-    void tell_write_failure(os::Error error)
-    {
-        tell([&](Output& errors) { print_write_failure(errors, error); });
-    }
+    // Writes what standard output holds, then the message printed; when
+    // standard output cannot be written, tells that failure instead, and
+    // returns false: the run has to end.
+    [[nodiscard]] bool report();
+
+    void tell_write_failure(os::Error error);
 
     // A read took bytes from standard input, which a terminal echoed as its
     // modes have it: before the output written last, when they were typed
@@ -116,7 +99,7 @@ class Screen {
     // Whether the terminal shows anything of what is typed.
     bool echoes_ = streams_.input.echoes || (streams_.input.canonical && streams_.input.echoes_line_ends);
     Output output_;
-    std::span<char> message_; // only what a message prints is looked at
+    Output errors_;
     // Whether what standard output wrote last left its row open; where the
     // echo left the cursor, and whether the echo is what reached the screen
     // last; whether Enter was pressed at a terminal that showed nothing of

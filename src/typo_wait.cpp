@@ -28,6 +28,18 @@ constexpr bool ends_typed_line(char byte)
 
 } // namespace
 
+bool wait_after_typo(Reader& reader, Screen& screen)
+{
+    TypoWait wait{reader, screen};
+    if (!screen.report())
+        return false;
+    if (wait.finish()) {
+        print_dropped_input(screen.message());
+        screen.tell();
+    }
+    return true;
+}
+
 TypoWait::TypoWait(Reader& reader, Screen& screen) : reader_(reader), screen_(screen)
 {
     // Echoed already, and the screen told so when it was read. A canonical

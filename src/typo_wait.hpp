@@ -56,17 +56,8 @@ class TypoWait {
     bool dropped_a_key_ = false;
 };
 
-// The message that print_message prints, the wait, and then, when a key was
+// The message printed on the screen, the wait, and then, when a key was
 // dropped, the note that says so. False when standard output could not be
 // written before the message, whose failure is told instead: the run has
 // to end. The terminal's modes are its own again either way.
-template <typename PrintMessage>
-[[nodiscard]] bool wait_after_typo(Reader& reader, Screen& screen, PrintMessage const& print_message)
-{
-    TypoWait wait{reader, screen};
-    if (!screen.report(print_message))
-        return false;
-    if (wait.finish())
-        screen.tell(print_dropped_input);
-    return true;
-}
+[[nodiscard]] bool wait_after_typo(Reader& reader, Screen& screen);

@@ -39,8 +39,8 @@ TEST_P(Reasons, AreTheProgramsOwnWords)
 {
     ReasonCase const& expected = GetParam();
     simulated_streams.failure = expected.failure.value_or(os::Failure::other);
-    screen().tell([](Output& errors) { print_write_failure(errors, ENOMEM); });
-    EXPECT_TRUE(screen().report([](Output& errors) { print_read_failure(errors, ENOMEM); }));
+    tell([](Output& errors) { print_write_failure(errors, ENOMEM); });
+    EXPECT_TRUE(report([](Output& errors) { print_read_failure(errors, ENOMEM); }));
     std::string const reason = expected.failure ? expected.reason : std::strerror(ENOMEM);
     EXPECT_EQ(simulated_streams.errors, write_failure(reason) + read_failure(reason));
 }
@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Messages, AdviceLooksOnlyAtTheEntry)
 {
     std::string_view const line = "5,5";
-    EXPECT_TRUE(screen().report(
-        [&](Output& errors) { print_invalid_entry(errors, false, 0, 1, line.substr(0, 2), 1); }));
+    EXPECT_TRUE(
+        report([&](Output& errors) { print_invalid_entry(errors, false, 0, 1, line.substr(0, 2), 1); }));
     EXPECT_EQ(simulated_streams.errors, invalid_in_file(1, 0, 1, "5,"));
 }
 
@@ -93,7 +93,7 @@ TEST_P(DecimalComma, GetsAdviceOnlyWhereAPointMakesAGrade)
 {
     AdviceCase const& expected = GetParam();
     for (bool const at_terminal : {false, true}) {
-        screen().tell([&](Output& errors) {
+        tell([&](Output& errors) {
             print_invalid_entry(errors, at_terminal, expected.student, expected.grade_number, expected.entry,
                                 expected.line);
         });

@@ -108,6 +108,21 @@ class Reading : public testing::Test {
 
     Answer answer() { return reader().next(); }
 
+    // A message that print_message prints, told or reported by the screen.
+    template <typename PrintMessage>
+    void tell(PrintMessage const& print_message)
+    {
+        print_message(screen().message());
+        screen().tell();
+    }
+
+    template <typename PrintMessage>
+    bool report(PrintMessage const& print_message)
+    {
+        print_message(screen().message());
+        return screen().report();
+    }
+
     Flat next()
     {
         Answer const read = answer();
@@ -138,12 +153,12 @@ class Reading : public testing::Test {
         return read;
     }
 
-    // The wait after the typo just read, with a message that prints
-    // nothing: whether it told of a key dropped.
+    // The wait after the typo just read, with no message printed: whether it
+    // told of a key dropped.
     bool wait_after_typo()
     {
         std::size_t const before = simulated_streams.errors.size();
-        EXPECT_TRUE(::wait_after_typo(reader(), screen(), [](Output& /*errors*/) {}));
+        EXPECT_TRUE(::wait_after_typo(reader(), screen()));
         return simulated_streams.errors.find("O que foi digitado", before) != std::string::npos;
     }
 

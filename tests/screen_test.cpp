@@ -70,7 +70,7 @@ TEST_P(Echo, LeavesTheCursorWhereTheTerminalPutsIt)
         type_at(expected.terminal, expected.typed);
         screen().print(before);
         static_cast<void>(answer());
-        screen().tell(print_message);
+        tell(print_message);
         EXPECT_EQ(simulated_streams.errors, expected.line_start.value_or(prompt_open ? "\n" : "") + MESSAGE)
             << "after a prompt that " << (prompt_open ? "did not end" : "ended") << " its line";
 
@@ -177,7 +177,7 @@ TEST_P(TypedAhead, IsEchoedBeforeThePrompt)
     simulated_streams.input = expected.typed; // there before the prompt is
     screen().print(PROMPT);
     static_cast<void>(answer());
-    screen().tell(print_message);
+    tell(print_message);
     EXPECT_EQ(simulated_streams.errors, expected.line_start + MESSAGE);
 }
 
@@ -196,8 +196,8 @@ TEST_F(Reading, StartsAfreshAfterAMessage)
     type_at(RAW_CARETS, "x\n");
     screen().print(PROMPT);
     static_cast<void>(answer());
-    screen().tell(print_message);
-    screen().tell(print_message);
+    tell(print_message);
+    tell(print_message);
     screen().print(PROMPT);
     EXPECT_EQ(screen().show_output(), 0);
     EXPECT_EQ(simulated_streams.errors, "\n" + MESSAGE + MESSAGE);
@@ -214,7 +214,7 @@ TEST_F(Reading, BreaksTheLineOfAPromptOnlyInAFileItShares)
         simulated_streams.output_shares_errors = shared;
         screen().print(PROMPT);
         EXPECT_EQ(screen().show_output(), 0);
-        screen().tell(print_message);
+        tell(print_message);
         EXPECT_EQ(simulated_streams.errors, (shared ? "\n" : "") + MESSAGE);
     }
 }
@@ -234,7 +234,7 @@ TEST_F(Reading, StartsOnALineOfItsOwnBehindAnEcho)
         ASSERT_EQ(next().kind, Got::grade);
         EXPECT_EQ(simulated_streams.output,
                   PROMPT + (on_terminal ? "\n" : "") + "Aluno 0 Informe a nota p2:");
-        screen().tell(print_message);
+        tell(print_message);
         EXPECT_EQ(simulated_streams.errors, "\n" + MESSAGE);
     }
 }
@@ -286,7 +286,7 @@ TEST_F(Reading, KnowsWhetherTheOutputEndedItsLine)
         simulated_streams.errors_is_terminal = true;
         screen().print(std::string_view{text});
         EXPECT_EQ(screen().show_output(), 0);
-        screen().tell(print_message);
+        tell(print_message);
         EXPECT_EQ(simulated_streams.errors, (text.ends_with('\n') ? "" : "\n") + MESSAGE) << text;
     }
 }

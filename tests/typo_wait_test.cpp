@@ -96,8 +96,8 @@ TEST_F(Reading, WritesWhatStandardOutputHoldsInOneWriteAfterTheDrop)
     screen().print("Media= ", 7.5F, " \n\n");
     screen().print("Aluno 1 Informe a nota p1:");
     ASSERT_EQ(next().kind, Got::invalid);
-    EXPECT_TRUE(::wait_after_typo(reader(), screen(),
-                                  [](Output& errors) { print_invalid_entry(errors, true, 1, 1, "x", 0); }));
+    print_invalid_entry(screen().message(), true, 1, 1, "x", 0);
+    EXPECT_TRUE(::wait_after_typo(reader(), screen()));
     EXPECT_EQ(simulated_streams.output, "Aluno 0 Informe a nota p1:\nAluno 0 Informe a nota p2:"
                                         "Media= 7.500000 \n\nAluno 1 Informe a nota p1:");
 }
