@@ -217,9 +217,9 @@ void Reader::remove_paste_marks(std::size_t count)
 {
     constexpr std::string_view paste_start = "\x1b[200~";
     constexpr std::string_view paste_end = "\x1b[201~";
-    char* const read = input_.data() + end_ - count;
-    std::string_view rest{read, count};
-    char* kept = read;
+    char* const last_read = input_.data() + end_ - count;
+    std::string_view rest{last_read, count};
+    char* kept = last_read;
     while (!rest.empty()) {
         if (rest.starts_with(paste_start) || rest.starts_with(paste_end)) {
             rest.remove_prefix(paste_start.size());
@@ -295,9 +295,9 @@ void Reader::wait_for_enter()
     screen_.tell();
     std::array<char, 256> typed; // only what was read is looked at
     for (;;) {
-        os::ReadResult const read = os::read_input(typed.data(), typed.size());
-        if (read.error != 0 || read.count == 0 ||
-            std::string_view{typed.data(), read.count}.find_first_of("\r\n") != std::string_view::npos)
+        os::ReadResult const result = os::read_input(typed.data(), typed.size());
+        if (result.error != 0 || result.count == 0 ||
+            std::string_view{typed.data(), result.count}.find_first_of("\r\n") != std::string_view::npos)
             return;
     }
 }
