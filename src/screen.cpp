@@ -77,7 +77,7 @@ char Screen::line_start(os::Stream stream) const
 {
     bool const behind_output = stream == os::Stream::errors && output_line_open_;
     bool const after_unseen_enter = stream == os::Stream::output && enter_unseen_ && output_line_open_;
-    if (!streams_.is_terminal(stream))
+    if (!streams_.shows(stream))
         return behind_output && streams_.output_shares_errors ? '\n' : '\0';
     if (echo_decides(stream))
         return echo_line_start();
@@ -94,16 +94,7 @@ bool Screen::echo_decides(os::Stream stream) const
 
 char Screen::echo_line_start() const
 {
-    switch (echo_cursor_) {
-    case Cursor::behind_text:
-        return '\n';
-    case Cursor::below_text:
-        return '\r';
-    case Cursor::fresh_line:
-    case Cursor::unmoved:
-        break;
-    }
-    return '\0';
+    return echo_cursor_ == Cursor::behind_text ? '\n' : echo_cursor_ == Cursor::below_text ? '\r' : '\0';
 }
 
 void Screen::took(std::string_view bytes)
@@ -129,15 +120,13 @@ void Screen::echoed(os::InputTerminal const& terminal, std::string_view bytes, b
     }
 }
 
-void Screen::show_typed(std::string_view shown, Cursor cursor)
+void Screen::show_typed(std::string_view shown)
 {
     if (shown.empty())
         return;
     // Only the screen is the worse for an echo that could not be written;
     // the next read tells of a terminal that has gone.
     static_cast<void>(os::write_all(os::Stream::input, shown));
-    if (cursor == Cursor::unmoved)
-        return;
-    echo_cursor_ = cursor;
+    echo_cursor_ = shown.back() == '\n' ? Cursor::fresh_line : Cursor::behind_text;
     echo_is_last_ = true;
 }

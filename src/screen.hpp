@@ -75,9 +75,9 @@ class Screen {
     void echoed(std::string_view bytes, bool before_output) { echoed(streams_.input, bytes, before_output); }
     void echoed(os::InputTerminal const& terminal, std::string_view bytes, bool before_output);
 
-    // Shows what was typed on the terminal itself, in a form that leaves the
-    // cursor so.
-    void show_typed(std::string_view shown, Cursor cursor);
+    // Shows what was typed on the terminal itself, in a form that moves the
+    // cursor only on along its row or to the start of the next.
+    void show_typed(std::string_view shown);
 
   private:
     // What stream must write first for what it writes next to stand on a

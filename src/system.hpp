@@ -67,11 +67,10 @@ struct Streams {
     // outlives the programs run in it.
     bool console_closes_with_run = false;
 
-    [[nodiscard]] bool is_terminal(Stream stream) const
+    // Whether standard output or standard error is a terminal.
+    [[nodiscard]] bool shows(Stream stream) const
     {
-        return stream == Stream::input    ? input.is_terminal
-               : stream == Stream::output ? output_is_terminal
-                                          : errors_is_terminal;
+        return stream == Stream::output ? output_is_terminal : errors_is_terminal;
     }
 };
 

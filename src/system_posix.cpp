@@ -119,7 +119,7 @@ Streams ask_streams()
 
 Streams const& standard_streams()
 {
-    static Streams const streams = ask_streams();
+    static Streams const streams = ask_streams(); // GCOVR_EXCL_BR_LINE: the guard of a static's first use
     return streams;
 }
 
@@ -140,8 +140,8 @@ ReadResult read_input(char* buffer, std::size_t size)
         int const failure = errno;
         // Until the kernel has finished hanging the terminal up, that read
         // fails with EIO instead of returning 0: either way the input ends.
-        if (hung_up)
-            return {0, 0};
+        if (hung_up)       // GCOVR_EXCL_BR_LINE: a race with the kernel's hang-up decides which
+            return {0, 0}; // GCOVR_EXCL_LINE: as above
         if (!worth_retrying(STDIN_FILENO, POLLIN, failure))
             return {0, failure};
     }
@@ -173,15 +173,18 @@ Error write_all(Stream stream, std::string_view text)
         return write_bytes(file_descriptor, text);
     // There each line break goes out as CR LF, so that what follows it
     // starts a row.
-    for (std::size_t line_feed = text.find('\n'); line_feed != std::string_view::npos;
-         line_feed = text.find('\n')) {
-        if (Error const error = write_bytes(file_descriptor, text.substr(0, line_feed)); error != 0)
+    std::array<char, 1024> converted; // only the bytes put in it are looked at
+    while (!text.empty()) {
+        std::size_t used = 0;
+        for (; !text.empty() && used + 2 <= converted.size(); text.remove_prefix(1)) {
+            if (text.front() == '\n')
+                converted[used++] = '\r';
+            converted[used++] = text.front();
+        }
+        if (Error const error = write_bytes(file_descriptor, {converted.data(), used}); error != 0)
             return error;
-        if (Error const error = write_bytes(file_descriptor, "\r\n"); error != 0)
-            return error;
-        text.remove_prefix(line_feed + 1);
     }
-    return write_bytes(file_descriptor, text);
+    return 0;
 }
 
 // A hang-up counts as waiting too: the read that follows tells it.
@@ -247,14 +250,15 @@ void handle(int signal, void (*handler)(int))
 }
 
 // The signal's own action, with the terminal as it was: the run ends as it
-// would have, with the status that the signal gives.
-extern "C" void end_with_own_modes(int signal)
+// would have, with the status that the signal gives. (Ended so, a run writes
+// no coverage counters: the tests of this handler check the modes it leaves.)
+extern "C" void end_with_own_modes(int signal) // GCOVR_EXCL_START
 {
     take_own_modes();
     handle(signal, SIG_DFL);
     // Delivered as soon as the handler returns.
     static_cast<void>(::raise(signal));
-}
+} // GCOVR_EXCL_STOP
 
 // Set while a Ctrl-Z is being handled: the wait's modes come back only once
 // the next Ctrl-Z would be handled too.
@@ -299,7 +303,9 @@ extern "C" void take_wait_modes_again(int /*signal*/)
 bool input_is_writable()
 {
     int const flags = ::fcntl(STDIN_FILENO, F_GETFL);
-    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+    // F_GETFL fails only on a descriptor that is not open, and this one was
+    // just read.
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY; // GCOVR_EXCL_BR_LINE: as above
 }
 
 } // namespace

@@ -251,7 +251,7 @@ Error write_all(Stream stream, std::string_view text)
     // Each \n goes out as CR LF, Windows' line ending; a console is written
     // to in pieces that end where a character does.
     HANDLE const output = stream == Stream::input ? typing_console() : handle(stream);
-    bool const to_console = stream == Stream::input || standard_streams().is_terminal(stream);
+    bool const to_console = stream == Stream::input || standard_streams().shows(stream);
     std::array<char, 4096> translated{};
     while (!text.empty()) {
         std::size_t used = 0;

@@ -97,9 +97,7 @@ bool TypoWait::drop_arriving(int milliseconds, Shown shown_by)
     } else if (echo == os::Echo::by_terminal) {
         screen_.echoed(key_by_key_->modes(), bytes, false);
     } else {
-        screen_.show_typed(text, text.empty()          ? Cursor::unmoved
-                                 : text.back() == '\n' ? Cursor::fresh_line
-                                                       : Cursor::behind_text);
+        screen_.show_typed(text);
     }
     // At a terminal that stayed canonical every read ends a line.
     if (key_by_key_ && key_by_key_->modes().canonical)

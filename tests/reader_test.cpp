@@ -436,6 +436,16 @@ INSTANTIATE_TEST_SUITE_P(
             "an_empty_cr_lf_line", false, "7\r\n\r\n8\r", 0, {grade("7"), BLANK_LINE, grade("8")}},
         TerminalLinesCase{"enter_alone", true, "\n \t\n7\n", 0, {BLANK_LINE, BLANK_LINE, grade("7")}},
         TerminalLinesCase{"two_grades_on_a_line", true, "7 8\n", 0, {grade("7"), grade("8"), END_OF_INPUT}},
+        // A terminal left in bracketed-paste mode wraps a paste in marks,
+        // which are no part of an entry; the last, on the line after the
+        // paste, leaves that line empty.
+        TerminalLinesCase{
+            "a_bracketed_paste", true, "\x1b[200~7\n8\n\x1b[201~\n", 0, {grade("7"), grade("8"), BLANK_LINE}},
+        TerminalLinesCase{"a_bracketed_paste_in_raw_mode",
+                          false,
+                          "\x1b[200~7\r8\x1b[201~\r",
+                          0,
+                          {grade("7"), grade("8"), END_OF_INPUT}},
         TerminalLinesCase{
             "a_line_of_blanks_after_an_entry", true, "7 \n \n8\n", 0, {grade("7"), BLANK_LINE, grade("8")}},
         // Ctrl-V Ctrl-D types the byte 0x04: at a canonical terminal that is

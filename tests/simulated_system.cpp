@@ -140,15 +140,18 @@ bool input_waiting()
 KeyByKey::KeyByKey() : modes_(standard_streams().input)
 {
     SimulatedStreams& streams = simulated_streams;
-    if (!modes_.is_terminal || (!modes_.canonical && !modes_.echoes) || streams.refuses_key_by_key)
+    // As on POSIX systems: the program shows what is typed where the
+    // terminal would have echoed any of it.
+    bool const program_echoes = modes_.echoes || modes_.echoes_line_ends;
+    if (!modes_.is_terminal || (!modes_.canonical && !program_echoes) || streams.refuses_key_by_key)
         return;
     streams.key_by_key = true;
     ++streams.key_by_key_taken;
     taken_ = true;
-    // The terminal echoes nothing meanwhile; the wait shows what it drops.
-    echo_ = modes_.echoes ? Echo::all : modes_.echoes_line_ends ? Echo::line_ends_only : Echo::by_terminal;
-    if (echo_ != Echo::by_terminal)
+    if (program_echoes) {
+        echo_ = modes_.echoes ? Echo::all : modes_.canonical ? Echo::line_ends_only : Echo::nothing;
         modes_.echoes = modes_.echoes_line_ends = false;
+    }
     modes_.canonical = false;
     modes_.shows_controls = false;
 }

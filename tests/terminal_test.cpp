@@ -339,38 +339,41 @@ std::string const TYPO_X = on_screen(invalid_at_terminal(0, 1, "x"));
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, EchoMode,
-    testing::Values(in_mode("canonical", 0, 0, 0, "x\r", "x\r\n" + TYPO_X + prompt(0, 1)),
-                    // -icanon: a line feed echoes as ^J on the prompt's line.
-                    in_mode("raw_with_carets", 0, ICANON, 0, "x\n", "x^J\r\n" + TYPO_X + prompt(0, 1)),
-                    in_mode("raw_with_carets_and_carriage_returns", 0, ICANON, ICRNL, "x\r",
-                            "x^M\r\n" + TYPO_X + prompt(0, 1)),
-                    in_mode("raw_without_carets", 0, ICANON | ECHOCTL, 0, "x\r",
-                            "x\r\n" + TYPO_X + prompt(0, 1)),
-                    // -echo echonl: only Enter is echoed, and it ends the prompt's line.
-                    in_mode("only_enter_echoed", ECHONL, ECHO, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)),
-                    in_mode("nothing_echoed", 0, ECHO | ECHONL, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)),
-                    // Nothing echoed, Enter still moves what comes next to a row
-                    // of its own: the next prompt, an average.
-                    Conversation{"grades_with_nothing_echoed",
-                                 in_mode("", 0, ECHO | ECHONL, 0, "", "").settings,
-                                 {{"", prompt(0, 1)},
-                                  {"7\n", "\r\n" + prompt(0, 2)},
-                                  {"8\n", "\r\nMedia= 7.500000 \r\n\r\n" + prompt(1, 1)}}},
-                    // A line still being typed when the typo is read goes with the rest,
-                    // through its end: the teacher types the grade again from its start.
-                    Conversation{"drops_a_line_still_being_typed_after_a_typo",
-                                 in_mode("", 0, ECHO | ECHONL, 0, "", "").settings,
-                                 {{"", prompt(0, 1)},
-                                  {"x\nab", "\r\n" + TYPO_X},
-                                  {"\n", on_screen(DROPPED) + prompt(0, 1)},
-                                  {"7\n", "\r\n" + prompt(0, 2)}}},
-                    // After each, the grade asked again comes on a line of its own too.
-                    in_mode("raw_with_carets_then_a_grade", 0, ICANON, 0, "7\n", "7^J\r\n" + prompt(0, 2)),
-                    in_mode("raw_ctrl_d_shown_as_a_caret", 0, ICANON, 0, "\x04",
-                            "^D\r\n" + on_screen(end_of_input(0, 1)), 1),
-                    // Typed at once, the whole echo comes before the prompt.
-                    in_mode("raw_ctrl_d_typed_ahead", 0, ICANON, 0, "7\n\x04",
-                            "7^J^D\r\n" + prompt(0, 2) + on_screen("\n" + end_of_input(0, 2)), 1)),
+    testing::Values(
+        in_mode("canonical", 0, 0, 0, "x\r", "x\r\n" + TYPO_X + prompt(0, 1)),
+        // -icanon: a line feed echoes as ^J on the prompt's line.
+        in_mode("raw_with_carets", 0, ICANON, 0, "x\n", "x^J\r\n" + TYPO_X + prompt(0, 1)),
+        in_mode("raw_with_carets_and_carriage_returns", 0, ICANON, ICRNL, "x\r",
+                "x^M\r\n" + TYPO_X + prompt(0, 1)),
+        in_mode("raw_without_carets", 0, ICANON | ECHOCTL, 0, "x\r", "x\r\n" + TYPO_X + prompt(0, 1)),
+        // -echo echonl: only Enter is echoed, and it ends the prompt's line.
+        in_mode("only_enter_echoed", ECHONL, ECHO, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)),
+        in_mode("nothing_echoed", 0, ECHO | ECHONL, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)),
+        // Out of line mode with nothing echoed, ECHONL too shows nothing.
+        in_mode("raw_nothing_echoed", 0, ICANON | ECHO | ECHONL, 0, "x\n", "\r\n" + TYPO_X + prompt(0, 1)),
+        in_mode("raw_only_enter_echoed", ECHONL, ICANON | ECHO, 0, "x\n", "\r\n" + TYPO_X + prompt(0, 1)),
+        // Nothing echoed, Enter still moves what comes next to a row
+        // of its own: the next prompt, an average.
+        Conversation{"grades_with_nothing_echoed",
+                     in_mode("", 0, ECHO | ECHONL, 0, "", "").settings,
+                     {{"", prompt(0, 1)},
+                      {"7\n", "\r\n" + prompt(0, 2)},
+                      {"8\n", "\r\nMedia= 7.500000 \r\n\r\n" + prompt(1, 1)}}},
+        // A line still being typed when the typo is read goes with the rest,
+        // through its end: the teacher types the grade again from its start.
+        Conversation{"drops_a_line_still_being_typed_after_a_typo",
+                     in_mode("", 0, ECHO | ECHONL, 0, "", "").settings,
+                     {{"", prompt(0, 1)},
+                      {"x\nab", "\r\n" + TYPO_X},
+                      {"\n", on_screen(DROPPED) + prompt(0, 1)},
+                      {"7\n", "\r\n" + prompt(0, 2)}}},
+        // After each, the grade asked again comes on a line of its own too.
+        in_mode("raw_with_carets_then_a_grade", 0, ICANON, 0, "7\n", "7^J\r\n" + prompt(0, 2)),
+        in_mode("raw_ctrl_d_shown_as_a_caret", 0, ICANON, 0, "\x04", "^D\r\n" + on_screen(end_of_input(0, 1)),
+                1),
+        // Typed at once, the whole echo comes before the prompt.
+        in_mode("raw_ctrl_d_typed_ahead", 0, ICANON, 0, "7\n\x04",
+                "7^J^D\r\n" + prompt(0, 2) + on_screen("\n" + end_of_input(0, 2)), 1)),
     [](auto const& info) { return info.param.name; });
 
 // Grades from a file or a pipe, shown on the terminal, which echoes none of
@@ -647,6 +650,39 @@ TEST_F(TerminalSession, DropsALongPasteWrittenAtOnce)
     EXPECT_EQ(exit_status(), 0);
 }
 
+// Standard output on a terminal whose line feeds only move down, which
+// hangs up after the first prompt, while the grades come from a pipe: the
+// next write, of text that holds a line break, fails, and that is told.
+TEST_F(TerminalSession, TellsAFailedWriteToATerminalOfLineFeedsOnly)
+{
+    termios settings = usual_terminal_settings();
+    settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    Launch launch = at_terminal(settings);
+    launch.standard_input = StandardInput::pipe;
+    launch.standard_errors = StandardErrors::pipe;
+    start(launch);
+    expect_screen_bytes(prompt(0, 1));
+    program_->terminal.reset();
+    Pump pump;
+    pump.feed(program_->input, "7 8\n");
+    ASSERT_EQ(pump.run([&] { return pump.fed(); }), Pumped::done);
+    EXPECT_EQ(read_stream(program_->errors), write_failure(reason_text::DEVICE));
+    EXPECT_EQ(exit_status(), 1);
+}
+
+// A whole class pasted at a terminal left in bracketed-paste mode, which
+// wraps the paste in marks of its own: the marks are no part of any grade.
+TEST_F(TerminalSession, TakesABracketedPasteAsThePasteAlone)
+{
+    start();
+    expect_screen(prompt(0, 1));
+    type("\x1b[200~" + example_input("\n", "\n") + "\x1b[201~");
+    std::string const screen = rest_of_screen();
+    EXPECT_TRUE(screen.ends_with(on_screen(example_class().report))) << screen;
+    EXPECT_EQ(screen.find("Nota invalida"), std::string::npos) << screen;
+    EXPECT_EQ(exit_status(), 0);
+}
+
 // A terminal in raw mode with MIN=0 returns from a read at once, or after
 // TIME tenths of a second, when nothing has been typed: that is no end of
 // input, and the program waits, asleep, for the grades.
@@ -915,6 +951,55 @@ TEST_F(WaitAfterATypo, StopsAndGoesOnWithCtrlZ)
     screen_until("[ended 0]");
     EXPECT_TRUE(has_its_own_modes());
     EXPECT_EQ(exit_status(), 0);
+}
+
+// Ctrl-Z during the wait, then bg: the wait goes on in the background
+// without touching the terminal, which has its own modes already, and the
+// run stops again when it comes to read; fg brings it back to the terminal,
+// and the class typed then ends with the right report.
+TEST_F(WaitAfterATypo, GoesOnInTheBackgroundAndBack)
+{
+    Launch launch = at_terminal();
+    launch.controlling_terminal = true;
+    launch.shell_script = "set -m; \"$@\"; echo \"[stopped $?]\"; bg %1 >/dev/null; read -r answer; "
+                          "fg %1 >/dev/null; echo \"[ended $?]\"";
+    start(launch);
+    original_ = modes();
+    expect_screen(prompt(0, 1));
+    type("x\n");
+    expect_screen("x\n" + TYPO);
+    ASSERT_TRUE(modes_become(true));
+    type("\x1a");
+    screen_until("[stopped 148]");
+    // Written from the background once the wait is over.
+    screen_until(prompt(0, 1));
+    EXPECT_TRUE(has_its_own_modes());
+    // For the shell's read; then fg.
+    type("\n");
+    Exchanges const rest = example_class_from(0);
+    screen_until(rest.front().screen, rest.front().keys);
+    converse({rest.begin() + 1, rest.end()});
+    screen_until("[ended 0]");
+    EXPECT_TRUE(has_its_own_modes());
+}
+
+// A terminal given as standard input for reading only (< /dev/tty): the wait
+// cannot show what it drops there, so the terminal goes on echoing it, and
+// Enter as a line break.
+TEST_F(WaitAfterATypo, LeavesTheEchoToATerminalItCannotWrite)
+{
+    Launch launch = at_terminal();
+    launch.controlling_terminal = true;
+    launch.shell_script = "\"$@\" </dev/tty";
+    start(launch);
+    expect_screen(prompt(0, 1));
+    type("x\n");
+    expect_screen("x\n" + TYPO);
+    ASSERT_TRUE(modes_become(true));
+    type("5\n");
+    expect_screen("5\n" + DROPPED + prompt(0, 1));
+    type("\x04");
+    EXPECT_EQ(exit_status(), 1);
 }
 
 // A stop that the shell ends with its own modes put back (SIGSTOP, which no

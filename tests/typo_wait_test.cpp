@@ -38,6 +38,24 @@ TEST_F(Reading, ShowsWhatItDropsSafely)
     }
 }
 
+// Where the terminal would have shown only Enter (stty -echo echonl), the
+// wait shows only line ends; where it would have shown nothing (echonl out
+// of line mode shows nothing either), nothing.
+TEST_F(Reading, ShowsOnlyWhatTheTerminalWouldHaveShown)
+{
+    for (bool const canonical : {true, false}) {
+        reset();
+        at_terminal(canonical);
+        simulated_streams.echoes = false;
+        simulated_streams.echoes_line_ends = true;
+        std::string const typed = (canonical ? "x\n" : "x\r") + GAP + "55\n";
+        simulated_streams.input = typed;
+        ASSERT_EQ(next().kind, Got::invalid);
+        EXPECT_TRUE(wait_after_typo());
+        EXPECT_EQ(simulated_streams.shown, canonical ? "\n" : "");
+    }
+}
+
 // After a typo in raw mode, a line end that was read before it ends an
 // earlier line; the typo's own line ends later, and its rest is dropped.
 TEST_F(Reading, DropsTheRestOfTheTyposLineOnlyAfterIt)
@@ -66,17 +84,23 @@ TEST_F(Reading, TellsADroppedKeyOnlyAfterTheTypoItFollowed)
 
 // Where the terminal refuses to hand over each key, it stays canonical, and
 // a Ctrl-D typed on a line of its own after the typo reads as no bytes at
-// all: it is dropped, and told, as any other key.
+// all: it is dropped, and told, as any other key; one after some keys ends
+// their line, though no byte says so.
 TEST_F(Reading, DropsCtrlDWhereTheModesStayCanonical)
 {
     at_terminal(true);
     simulated_streams.refuses_key_by_key = true;
-    std::string const typed = "x\n" + GAP + "\x04" + PAUSED + "7\n";
-    simulated_streams.input = typed;
-    ASSERT_EQ(next().kind, Got::invalid);
-    EXPECT_TRUE(wait_after_typo());
-    EXPECT_EQ(simulated_streams.key_by_key_taken, 0);
-    EXPECT_EQ(entries(1), (std::vector{grade("7")}));
+    for (std::string const& keys : {std::string("\x04"), std::string("5\x04")}) {
+        reset();
+        at_terminal(true);
+        simulated_streams.refuses_key_by_key = true;
+        std::string const typed = "x\n" + GAP + keys + PAUSED + "7\n";
+        simulated_streams.input = typed;
+        ASSERT_EQ(next().kind, Got::invalid);
+        EXPECT_TRUE(wait_after_typo());
+        EXPECT_EQ(simulated_streams.key_by_key_taken, 0);
+        EXPECT_EQ(entries(1), (std::vector{grade("7")}));
+    }
 }
 
 // Two grades and a typo typed on one line, and a key after it: what standard
