@@ -35,7 +35,6 @@ Answer Reader::next()
     if (stop_ && std::holds_alternative<Failure>(*stop_))
         return *stop_;
     line_has_entry_ = true;
-    at_line_start_ = false;
     bool const ends_reading = entry_ends_reading();
     // Nothing past an entry too long to be a grade is read from a file or a
     // pipe, what is buffered included: the input ends with it.
@@ -45,7 +44,7 @@ Answer Reader::next()
     }
     if (std::optional<float> const grade = parse_grade(entry_))
         return Grade{*grade};
-    return Typo{entry_, from_terminal_ ? 0 : line + lines_before_start(), ends_reading};
+    return Typo{entry_, line + lines_before_start(), ends_reading};
 }
 
 // Skips white space up to the next entry; at a terminal, a blank line or a

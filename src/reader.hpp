@@ -28,8 +28,8 @@ struct Typo {
     // The entry as read, all of it or MAX_ENTRY_LENGTH + 1 bytes of a longer
     // one; it stays valid until the next entry is asked for.
     std::string_view text;
-    // Where it does not come from a terminal: the line on which it begins,
-    // counted from 1 at the start of the file.
+    // The line on which it begins, counted from 1 at the start of the file;
+    // a terminal's lines are not told.
     std::int64_t line = 0;
     // From a file or a pipe nothing after an entry too long to be a grade
     // is read: it may never end.
