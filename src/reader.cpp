@@ -54,16 +54,11 @@ std::optional<Answer> Reader::skip_to_entry()
     for (;;) {
         if (!from_terminal_) {
             begin_ += skip_space(buffered(), lines_);
-        } else {
-            switch (skip_terminal_space()) {
-            case SpaceEnd::entry_or_more:
-                break;
-            case SpaceEnd::blank_line:
-                return BlankLine{};
-            case SpaceEnd::end_of_input:
-                stop_ = EndOfInput{};
-                return stop_;
-            }
+        } else if (SpaceEnd const end = skip_terminal_space(); end == SpaceEnd::blank_line) {
+            return BlankLine{};
+        } else if (end == SpaceEnd::end_of_input) {
+            stop_ = EndOfInput{};
+            return stop_;
         }
         if (begin_ != end_)
             return std::nullopt;
@@ -271,9 +266,11 @@ std::int64_t Reader::lines_before_start()
             offset += part.count;
         }
         // The run began between the CR and the LF of one line end, and its
-        // own count took the LF for a line end of its own.
+        // own count took the LF for a line end of its own. (A file that has
+        // shrunk since it was read has no byte there.)
         if (offset == start && before.after_carriage_return &&
-            os::read_input_at(start, chunk.data(), 1).count == 1 && chunk[0] == '\n')
+            os::read_input_at(start, chunk.data(), 1).count == 1 && // GCOVR_EXCL_BR_LINE: as above
+            chunk[0] == '\n')
             --before.line_ends;
     }
     lines_before_start_ = before.line_ends;

@@ -92,14 +92,15 @@ enum class Echo {
     nothing,        // the terminal shows nothing typed (stty -echo)
 };
 
-// While it lives, the terminal on standard input hands over each key as it
-// is typed, for the wait after a typo: it leaves canonical mode (a line not
-// ended yet is handed over too) and, where the program can write on it,
-// echoes nothing, for the program to show what it drops; where it cannot,
-// it echoes as it did, and Enter as a line break. Its own modes are put back
-// when this goes, and also when a signal ends or stops the run meanwhile; a
-// run that is continued takes the wait's modes again once it is in the
-// foreground. A run in the background never sets the terminal's modes.
+// Made only where standard input is a terminal. While it lives, the
+// terminal hands over each key as it is typed, for the wait after a typo:
+// it leaves canonical mode (a line not ended yet is handed over too) and,
+// where the program can write on it, echoes nothing, for the program to show
+// what it drops; where it cannot, it echoes as it did, and Enter as a line
+// break. Its own modes are put back when this goes, and also when a signal
+// ends or stops the run meanwhile; a run that is continued takes the wait's
+// modes again once it is in the foreground. A run in the background never
+// sets the terminal's modes.
 class KeyByKey {
   public:
     KeyByKey();

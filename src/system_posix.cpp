@@ -312,9 +312,8 @@ bool input_is_writable()
 
 KeyByKey::KeyByKey() : modes_(standard_streams().input)
 {
-    bool const program_echoes =
-        modes_.is_terminal && (modes_.echoes || modes_.echoes_line_ends) && input_is_writable();
-    if (!modes_.is_terminal || (!modes_.canonical && !program_echoes))
+    bool const program_echoes = (modes_.echoes || modes_.echoes_line_ends) && input_is_writable();
+    if (!modes_.canonical && !program_echoes)
         return;
     wait_modes = own_modes;
     // Where the terminal goes on echoing, it echoes Enter as a line break
@@ -330,7 +329,8 @@ KeyByKey::KeyByKey() : modes_(standard_streams().input)
     static_cast<void>(::sigprocmask(SIG_BLOCK, &signals, &before));
     take_modes(wait_modes, true);
     taken_ = wait_modes_taken != 0;
-    if (taken_) {
+    // Not taken when the terminal hangs up between the typo and the wait.
+    if (taken_) { // GCOVR_EXCL_BR_LINE: as above
         if (program_echoes) {
             echo_ = modes_.echoes ? Echo::all : modes_.canonical ? Echo::line_ends_only : Echo::nothing;
             modes_ = {true, false, false, false, false, modes_.returns_carriage};
@@ -374,8 +374,9 @@ DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t siz
 {
     pollfd ready{STDIN_FILENO, POLLIN, 0};
     int count = 0;
-    // A stop and a continuation interrupt the wait; it starts again.
-    while ((count = ::poll(&ready, 1, milliseconds)) < 0 && errno == EINTR) {
+    // A stop and a continuation interrupt the wait; it starts again. Any
+    // other failure is for want of memory.
+    while ((count = ::poll(&ready, 1, milliseconds)) < 0 && errno == EINTR) { // GCOVR_EXCL_BR_LINE: as above
     }
     // Quiet, hung up, or a poll that failed: nothing more comes to drop.
     if (count <= 0 || (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)

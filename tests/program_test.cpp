@@ -534,6 +534,13 @@ INSTANTIATE_TEST_SUITE_P(
                            StandardOutput::size_limited_file,
                            example_class().output.substr(0, OUTPUT_SIZE_LIMIT),
                            write_failure(reason_text::FILE_TOO_LARGE)),
+                    // What standard output holds cannot be written before the
+                    // message of a typo: that failure is told, in its place.
+                    FailureCase{"output_over_the_size_limit_before_a_typo", "7 8 7 8 x\n",
+                                (student_output(0, "7.500000") + student_output(1, "7.500000") + prompt(2, 1))
+                                    .substr(0, OUTPUT_SIZE_LIMIT),
+                                write_failure(reason_text::FILE_TOO_LARGE), StandardInput::pipe,
+                                StandardOutput::size_limited_file},
                     broken("input_closed", StandardInput::closed, StandardOutput::pipe, prompt(0, 1),
                            read_failure(reason_text::NOT_OPEN)),
                     broken("input_is_a_directory", StandardInput::directory, StandardOutput::pipe,

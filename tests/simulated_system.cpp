@@ -143,7 +143,7 @@ KeyByKey::KeyByKey() : modes_(standard_streams().input)
     // As on POSIX systems: the program shows what is typed where the
     // terminal would have echoed any of it.
     bool const program_echoes = modes_.echoes || modes_.echoes_line_ends;
-    if (!modes_.is_terminal || (!modes_.canonical && !program_echoes) || streams.refuses_key_by_key)
+    if ((!modes_.canonical && !program_echoes) || streams.refuses_key_by_key)
         return;
     streams.key_by_key = true;
     ++streams.key_by_key_taken;

@@ -670,6 +670,24 @@ TEST_F(TerminalSession, TellsAFailedWriteToATerminalOfLineFeedsOnly)
     EXPECT_EQ(exit_status(), 1);
 }
 
+// Hundreds of blank lines typed at once at a terminal whose output is not
+// processed: the prompt comes back for each, more of them than one write of
+// line feeds made CR LF takes, and every row still starts at its start.
+TEST_F(TerminalSession, WritesLongOutputToATerminalOfLineFeedsOnly)
+{
+    start(at_terminal(raw_terminal_settings(ECHO, 0)));
+    expect_screen_bytes(prompt(0, 1));
+    // All of it typed at once, and echoed before the prompts it brings.
+    std::string const enters(300, '\r');
+    std::string const screen = screen_until(prompt(0, 2), enters + "7\r");
+    std::string prompts;
+    for (int count = 0; count < 300; ++count)
+        prompts += prompt(0, 1);
+    // Compared whole, but shown in a line if it differs: it is long.
+    EXPECT_TRUE(screen == enters + "7\r\r\n" + prompts)
+        << screen.size() << " bytes, beginning " << testing::PrintToString(screen.substr(0, 400));
+}
+
 // A whole class pasted at a terminal left in bracketed-paste mode, which
 // wraps the paste in marks of its own: the marks are no part of any grade.
 TEST_F(TerminalSession, TakesABracketedPasteAsThePasteAlone)
