@@ -101,9 +101,14 @@ void Screen::took(std::string_view bytes)
 {
     last_read_typed_ahead_ = typed_ahead_;
     typed_ahead_ = false;
+    os::InputTerminal const& terminal = streams_.input;
     if (echoes_)
-        echoed(streams_.input, bytes, last_read_typed_ahead_);
-    else if (streams_.input.canonical || bytes.find_first_of("\r\n") != std::string_view::npos)
+        echoed(terminal, bytes, last_read_typed_ahead_);
+    // Enter, or the Ctrl-D that cut a line short, shown by nothing: the
+    // cursor stands where the last text left it.
+    bool const line_ended = terminal.canonical || bytes.find_first_of("\r\n") != std::string_view::npos;
+    bool const enter_shown = terminal.canonical && terminal.echoes_line_ends && bytes.back() == '\n';
+    if (!terminal.echoes && line_ended && !enter_shown)
         enter_unseen_ = true;
 }
 

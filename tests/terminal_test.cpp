@@ -349,6 +349,15 @@ INSTANTIATE_TEST_SUITE_P(
         // -echo echonl: only Enter is echoed, and it ends the prompt's line.
         in_mode("only_enter_echoed", ECHONL, ECHO, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)),
         in_mode("nothing_echoed", 0, ECHO | ECHONL, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)),
+        // Only Enter echoed: Ctrl-D, which cuts a line short, shows nothing,
+        // and what comes next still starts a row.
+        Conversation{"ctrl_d_where_only_enter_is_echoed",
+                     in_mode("", ECHONL, ECHO, 0, "", "").settings,
+                     {{"", prompt(0, 1)},
+                      {"7\x04", "\r\n" + prompt(0, 2)},
+                      {"x\x04", "\r\n" + on_screen(invalid_at_terminal(0, 2, "x")) + prompt(0, 2)},
+                      {"\x04", "\r\n" + on_screen(end_of_input(0, 2))}},
+                     1},
         // Out of line mode with nothing echoed, ECHONL too shows nothing.
         in_mode("raw_nothing_echoed", 0, ICANON | ECHO | ECHONL, 0, "x\n", "\r\n" + TYPO_X + prompt(0, 1)),
         in_mode("raw_only_enter_echoed", ECHONL, ICANON | ECHO, 0, "x\n", "\r\n" + TYPO_X + prompt(0, 1)),
@@ -1058,6 +1067,25 @@ TEST_F(WaitAfterATypo, EndsWhenKilledWhileStopped)
     type("\x1a");
     screen_until("[stopped 148]");
     screen_until("[ended]");
+    EXPECT_TRUE(has_its_own_modes());
+}
+
+// A run started with Ctrl-C ignored, and ended by SIGTERM in the wait: the
+// signals after the ignored one still put the terminal's modes back.
+TEST_F(WaitAfterATypo, PutsItsModesBackAfterAnIgnoredSignalToo)
+{
+    Launch launch = at_terminal();
+    launch.shell_script = "trap '' INT; exec \"$@\"";
+    start(launch);
+    original_ = modes();
+    expect_screen(prompt(0, 1));
+    type("x\n");
+    expect_screen("x\n" + TYPO);
+    ASSERT_TRUE(modes_become(true));
+    type("1");
+    ::kill(program_->id(), SIGTERM);
+    Ending const ending = program_->wait();
+    EXPECT_EQ(ending.signal, SIGTERM) << "exit status " << ending.exit_status;
     EXPECT_TRUE(has_its_own_modes());
 }
 
