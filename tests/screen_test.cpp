@@ -101,38 +101,37 @@ os::InputTerminal const CANONICAL_PLAIN{true, true, true, false, false, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Echo,
-    testing::Values(EchoCase{"canonical_line", CANONICAL, "7\n", ""},
-                    EchoCase{"canonical_ctrl_d_in_a_line", CANONICAL, "7\x04", "\n"},
-                    // Without output processing an echoed line feed only moves
-                    // the cursor down: a carriage return brings it back.
-                    EchoCase{"canonical_line_feeds_only", CANONICAL_LINE_FEEDS_ONLY, "7\n", "\r"},
-                    EchoCase{"only_enter_echoed", CANONICAL_ECHO_NEWLINE_ONLY, "7\n", ""},
-                    EchoCase{"only_enter_echoed_ctrl_d", CANONICAL_ECHO_NEWLINE_ONLY, "7\x04", std::nullopt},
-                    EchoCase{"raw_line_feed_as_a_caret", RAW_CARETS, "7\n", "\n"},
-                    EchoCase{"raw_carriage_return_as_a_caret", RAW_CARETS, "7\r", "\n"},
-                    EchoCase{"raw_ctrl_d_as_a_caret", RAW_CARETS, "\x04", "\n"},
-                    EchoCase{"raw_line_feed", RAW_PLAIN, "7\n", ""},
-                    EchoCase{"raw_line_feed_only", RAW_PLAIN_LINE_FEEDS_ONLY, "7\n", "\r"},
-                    // A carriage return leaves the cursor over the text typed.
-                    EchoCase{"raw_carriage_return", RAW_PLAIN, "7\r", "\n"},
-                    EchoCase{"raw_tab", RAW_PLAIN, "7\t", "\n"},
-                    // Other control characters, echoed as they are, move nothing:
-                    // the byte before them decides.
-                    EchoCase{"raw_ctrl_d_after_a_line", RAW_PLAIN, "7\n\x04", ""},
-                    EchoCase{"raw_ctrl_d_alone", RAW_PLAIN, "\x04", std::nullopt},
-                    EchoCase{"raw_space_after_a_line", RAW_PLAIN, "7\n ", "\n"},
-                    EchoCase{"raw_unit_separator_after_a_line", RAW_PLAIN, "7\n\x1f", ""},
-                    EchoCase{"raw_without_echo", RAW_SILENT, "7", std::nullopt},
-                    EchoCase{"utf8_text", RAW_PLAIN, "\xc3\xa7", "\n"},
-                    EchoCase{"raw_delete_as_a_caret", RAW_CARETS, "\x7f", "\n"},
-                    EchoCase{"raw_delete_after_a_line", RAW_PLAIN, "7\n\x7f", ""},
-                    // ECHONL echoes nothing in raw mode.
-                    EchoCase{"only_enter_echoed_in_raw_mode", RAW_SILENT, "7\n", std::nullopt, "\n"},
-                    EchoCase{"canonical_carriage_return_as_a_caret", CANONICAL, "7\r\x04", "\n"},
-                    // What the last byte shows decides; before it, a line end.
-                    EchoCase{"canonical_line_then_a_control_character", CANONICAL_PLAIN, "7\n\x01\n", ""},
-                    EchoCase{"only_enter_echoed_then_unechoed_text", CANONICAL_ECHO_NEWLINE_ONLY, "7\n8\x04",
-                             ""}),
+    testing::Values(
+        EchoCase{"canonical_line", CANONICAL, "7\n", ""},
+        EchoCase{"canonical_ctrl_d_in_a_line", CANONICAL, "7\x04", "\n"},
+        // Without output processing an echoed line feed only moves
+        // the cursor down: a carriage return brings it back.
+        EchoCase{"canonical_line_feeds_only", CANONICAL_LINE_FEEDS_ONLY, "7\n", "\r"},
+        EchoCase{"only_enter_echoed", CANONICAL_ECHO_NEWLINE_ONLY, "7\n", ""},
+        EchoCase{"only_enter_echoed_ctrl_d", CANONICAL_ECHO_NEWLINE_ONLY, "7\x04", std::nullopt, "\n"},
+        EchoCase{"raw_line_feed_as_a_caret", RAW_CARETS, "7\n", "\n"},
+        EchoCase{"raw_carriage_return_as_a_caret", RAW_CARETS, "7\r", "\n"},
+        EchoCase{"raw_ctrl_d_as_a_caret", RAW_CARETS, "\x04", "\n"},
+        EchoCase{"raw_line_feed", RAW_PLAIN, "7\n", ""},
+        EchoCase{"raw_line_feed_only", RAW_PLAIN_LINE_FEEDS_ONLY, "7\n", "\r"},
+        // A carriage return leaves the cursor over the text typed.
+        EchoCase{"raw_carriage_return", RAW_PLAIN, "7\r", "\n"}, EchoCase{"raw_tab", RAW_PLAIN, "7\t", "\n"},
+        // Other control characters, echoed as they are, move nothing:
+        // the byte before them decides.
+        EchoCase{"raw_ctrl_d_after_a_line", RAW_PLAIN, "7\n\x04", ""},
+        EchoCase{"raw_ctrl_d_alone", RAW_PLAIN, "\x04", std::nullopt},
+        EchoCase{"raw_space_after_a_line", RAW_PLAIN, "7\n ", "\n"},
+        EchoCase{"raw_unit_separator_after_a_line", RAW_PLAIN, "7\n\x1f", ""},
+        EchoCase{"raw_without_echo", RAW_SILENT, "7", std::nullopt},
+        EchoCase{"utf8_text", RAW_PLAIN, "\xc3\xa7", "\n"},
+        EchoCase{"raw_delete_as_a_caret", RAW_CARETS, "\x7f", "\n"},
+        EchoCase{"raw_delete_after_a_line", RAW_PLAIN, "7\n\x7f", ""},
+        // ECHONL echoes nothing in raw mode.
+        EchoCase{"only_enter_echoed_in_raw_mode", RAW_SILENT, "7\n", std::nullopt, "\n"},
+        EchoCase{"canonical_carriage_return_as_a_caret", CANONICAL, "7\r\x04", "\n"},
+        // What the last byte shows decides; before it, a line end.
+        EchoCase{"canonical_line_then_a_control_character", CANONICAL_PLAIN, "7\n\x01\n", ""},
+        EchoCase{"only_enter_echoed_then_unechoed_text", CANONICAL_ECHO_NEWLINE_ONLY, "7\n8\x04", ""}),
     [](auto const& info) { return info.param.name; });
 
 // Enter at a terminal that shows nothing of what is typed leaves the cursor
