@@ -28,6 +28,10 @@ case_name=
 
 tmux_() { tmux -S "$socket" "$@"; }
 
+# One session holds the server for the whole check: a server whose last
+# session ends exits, and a command sent to it meanwhile would fail.
+tmux_ new-session -d -s holder "sleep 3600"
+
 # The screen as rows, without the blanks that end a row or the empty rows
 # below the last one written.
 screen() {
