@@ -24,9 +24,12 @@ constexpr std::size_t SHORT_RUN = 16;
 // with a NUL, which is no white space.
 constexpr std::size_t PIECE_SIZE = 1024;
 
-// Counts the line ends of a run of white space.
+// Counts the line ends of a run of white space, and says, as
+// LineCounter::take does, whether its last byte was a carriage return.
 void count_line_ends(std::string_view run, LineCounter& lines)
 {
+    if (run.empty())
+        return;
     if (std::memchr(run.data(), '\r', run.size()) != nullptr) {
         for (char const byte : run)
             lines.take(byte);

@@ -48,6 +48,8 @@ TEST(SkipSpace, StopsAtTheFirstByteThatIsNotWhiteSpaceAndCountsLineEnds)
                 EXPECT_EQ(skip_space(text, lines), length) << "byte " << byte << " at " << position;
                 EXPECT_EQ(lines.line_ends, line_ends_of(std::string_view(text).substr(0, length)))
                     << "byte " << byte << " at " << position;
+                EXPECT_EQ(lines.after_carriage_return, length != 0 && text[length - 1] == '\r')
+                    << "byte " << byte << " at " << position;
             }
         }
     }
