@@ -70,12 +70,13 @@ endif()
 set(GRADES_LINK_MODE "${grades_link}" CACHE INTERNAL "How grades is linked")
 
 # Whether a program links, as grades is linked, with these options and
-# without a warning.
+# without a warning. GNU ld makes fatal only the warnings about options that
+# come after --fatal-warnings.
 function(grades_check_link_options result)
   if(GRADES_HARDENED AND NOT WIN32)
     set(CMAKE_REQUIRED_FLAGS -fPIE)
   endif()
-  set(CMAKE_REQUIRED_LINK_OPTIONS ${GRADES_LINK_MODE} ${ARGN} LINKER:--fatal-warnings)
+  set(CMAKE_REQUIRED_LINK_OPTIONS ${GRADES_LINK_MODE} LINKER:--fatal-warnings ${ARGN})
   check_cxx_source_compiles("int main() { return 0; }" ${result})
 endfunction()
 grades_check_link_options(GRADES_LINKS_WITH_GC_SECTIONS LINKER:--gc-sections)
