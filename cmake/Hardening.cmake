@@ -11,6 +11,15 @@
 # has the start file for it (rcrt1.o), plainly static otherwise. Debian's has
 # it on x86 and aarch64; on s390x, POWER, armhf and riscv64 it has none, so a
 # static-pie link fails there and grades is linked plainly static.
+#
+# Linked lean, as far as each linker goes: every function and object in a
+# section of its own, and the sections that nothing reaches left out
+# (--gc-sections); and the relative relocations that a position-independent
+# program applies to itself at start-up packed into a bitmap (DT_RELR, -z
+# pack-relative-relocs), which costs fewer instructions to apply. Each is
+# decided by linking a program as grades is linked, warnings counted as
+# failures: Debian 12's linkers for aarch64, armhf, riscv64 and s390x accept
+# -z pack-relative-relocs but ignore it with a warning, and so go without it.
 
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
@@ -60,6 +69,27 @@ else()
 endif()
 set(GRADES_LINK_MODE "${grades_link}" CACHE INTERNAL "How grades is linked")
 
+# Whether a program links, as grades is linked, with these options and
+# without a warning. GNU ld makes fatal only the warnings about options that
+# come after --fatal-warnings.
+function(grades_check_link_options result)
+  if(GRADES_HARDENED AND NOT WIN32)
+    set(CMAKE_REQUIRED_FLAGS -fPIE)
+  endif()
+  set(CMAKE_REQUIRED_LINK_OPTIONS ${GRADES_LINK_MODE} LINKER:--fatal-warnings ${ARGN})
+  check_cxx_source_compiles("int main() { return 0; }" ${result})
+endfunction()
+grades_check_link_options(GRADES_LINKS_WITH_GC_SECTIONS LINKER:--gc-sections)
+grades_check_link_options(GRADES_LINKS_WITH_RELR LINKER:-z,pack-relative-relocs)
+set(grades_lean_link "")
+if(GRADES_LINKS_WITH_GC_SECTIONS)
+  list(APPEND grades_lean_link LINKER:--gc-sections)
+endif()
+if(GRADES_LINKS_WITH_RELR)
+  list(APPEND grades_lean_link LINKER:-z,pack-relative-relocs)
+endif()
+set(GRADES_LEAN_LINK "${grades_lean_link}" CACHE INTERNAL "What the linker leaves out and packs")
+
 function(grades_build_like_grades target)
   get_target_property(type ${target} TYPE)
   if(GRADES_HARDENED AND WIN32)
@@ -88,6 +118,12 @@ function(grades_build_like_grades target)
   endif()
   if(type STREQUAL "EXECUTABLE" AND GRADES_LINK_MODE)
     target_link_options(${target} PRIVATE ${GRADES_LINK_MODE})
+  endif()
+  if(GRADES_LINKS_WITH_GC_SECTIONS)
+    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+  endif()
+  if(type STREQUAL "EXECUTABLE" AND GRADES_LEAN_LINK)
+    target_link_options(${target} PRIVATE ${GRADES_LEAN_LINK})
   endif()
   if(type STREQUAL "EXECUTABLE" AND WIN32)
     # The linker would write the time of the link into the executable's

@@ -12,103 +12,114 @@ constexpr bool is_digit(char character)
     return character >= '0' && character <= '9';
 }
 
+constexpr bool is_sign(char character)
+{
+    return character == '-' || character == '+';
+}
+
+// Past the run of digits that begins at next.
+char const* skip_digits(char const* next, char const* const end)
+{
+    while (next != end && is_digit(*next))
+        ++next;
+    return next;
+}
+
+// Past the run of zeros that begins at next.
+char const* skip_zeros(char const* next, char const* const end)
+{
+    while (next != end && *next == '0')
+        ++next;
+    return next;
+}
+
+// Whether text is a number as the grammar has it. std::from_chars reads
+// more than that ("inf", "nan"), and no '+'.
+bool is_decimal(std::string_view text)
+{
+    char const* next = text.data();
+    char const* const end = next + text.size();
+    if (next != end && is_sign(*next))
+        ++next;
+    char const* const integer = next;
+    next = skip_digits(next, end);
+    bool has_digits = next != integer;
+    if (next != end && *next == '.') {
+        char const* const fraction = ++next;
+        next = skip_digits(next, end);
+        has_digits = has_digits || next != fraction;
+    }
+    if (!has_digits)
+        return false;
+    if (next != end && (*next == 'e' || *next == 'E')) {
+        ++next;
+        if (next != end && is_sign(*next))
+            ++next;
+        if (next == end || !is_digit(*next))
+            return false;
+        next = skip_digits(next, end);
+    }
+    return next == end;
+}
+
 // Beyond this an exponent only says "too large" or "too small", and
 // stopping here keeps the sums below from overflowing.
 constexpr int EXPONENT_CEILING = 1'000'000;
 
-// A grade's text, checked against the grammar: its sign, and its order of
-// magnitude, which tells on which side of the floats' range a number lies
-// that is out of it.
-struct Decimal {
-    bool negative = false;
-    // Where std::from_chars is to start reading: past a '+'.
-    char const* start = nullptr;
-    // Above zero for a number of 1 or more, zero or below for one below 1.
-    int magnitude = 0;
-};
-
-std::optional<Decimal> scan_decimal(std::string_view text)
+// Whether a number that the grammar took, and that lies outside the range
+// of floats, lies above it rather than below: whether its first significant
+// digit stands for 1 or more. That digit stands for 10^(magnitude - 1),
+// where the magnitude is the number of digits before the point from that
+// digit on (or, when there are none, minus the zeros that open the
+// fraction), plus the exponent. Only a number out of range is looked at
+// again so.
+bool lies_above_the_floats(std::string_view text)
 {
-    if (text.size() > MAX_ENTRY_LENGTH)
-        return std::nullopt;
     char const* next = text.data();
     char const* const end = next + text.size();
-    Decimal number;
-
-    bool const signed_number = next != end && (*next == '-' || *next == '+');
-    number.negative = signed_number && *next == '-';
-    // std::from_chars takes a '-', but no '+'.
-    number.start = signed_number && !number.negative ? next + 1 : next;
-    if (signed_number)
+    if (is_sign(*next))
         ++next;
-
-    // Takes a run of digits; how many.
-    auto const take_digits = [&] {
-        char const* const first = next;
-        while (next != end && is_digit(*next))
-            ++next;
-        return static_cast<int>(next - first);
-    };
-    // Takes a run of zeros; how many.
-    auto const take_zeros = [&] {
-        char const* const first = next;
-        while (next != end && *next == '0')
-            ++next;
-        return static_cast<int>(next - first);
-    };
-    // The first significant digit stands for 10^(magnitude - 1): the
-    // magnitude is the number of digits before the point from that digit on
-    // (or, when there are none, minus the zeros that open the fraction),
-    // plus the exponent.
-    int const leading_zeros = take_zeros();
-    int const integer_digits = take_digits();
-    number.magnitude = integer_digits;
-    int fraction_digits = 0;
+    char const* const integer = skip_zeros(next, end);
+    next = skip_digits(integer, end);
+    int magnitude = static_cast<int>(next - integer);
     if (next != end && *next == '.') {
-        ++next;
-        int const opening_zeros = take_zeros();
-        if (integer_digits == 0)
-            number.magnitude = -opening_zeros;
-        fraction_digits = opening_zeros + take_digits();
+        char const* const fraction = ++next;
+        next = skip_zeros(next, end);
+        if (magnitude == 0)
+            magnitude = -static_cast<int>(next - fraction);
+        next = skip_digits(next, end);
     }
-    if (leading_zeros + integer_digits + fraction_digits == 0)
-        return std::nullopt;
-
-    if (next != end && (*next == 'e' || *next == 'E')) {
-        ++next;
-        bool negative_exponent = false;
-        if (next != end && (*next == '-' || *next == '+'))
-            negative_exponent = *next++ == '-';
-        if (next == end || !is_digit(*next))
-            return std::nullopt;
+    if (next != end) {
+        ++next; // the 'e'
+        bool const negative_exponent = *next == '-';
+        if (is_sign(*next))
+            ++next;
         int exponent = 0;
-        for (; next != end && is_digit(*next); ++next) {
+        for (; next != end; ++next) {
             if (exponent < EXPONENT_CEILING)
                 exponent = exponent * 10 + (*next - '0');
         }
-        number.magnitude += negative_exponent ? -exponent : exponent;
+        magnitude += negative_exponent ? -exponent : exponent;
     }
-    if (next != end)
-        return std::nullopt;
-    return number;
+    return magnitude > 0;
 }
 
 } // namespace
 
 std::optional<float> parse_grade(std::string_view text)
 {
-    std::optional<Decimal> const number = scan_decimal(text);
-    if (!number)
+    if (text.size() > MAX_ENTRY_LENGTH || !is_decimal(text))
         return std::nullopt;
+    char const* const end = text.data() + text.size();
     float value = 0;
-    std::errc const error =
-        std::from_chars(number->start, text.data() + text.size(), value, std::chars_format::general).ec;
-    if (error == std::errc::result_out_of_range) {
+    // std::from_chars takes a '-', but no '+'.
+    char const* const start = text.front() == '+' ? text.data() + 1 : text.data();
+    if (std::from_chars(start, end, value).ec == std::errc::result_out_of_range) {
         // std::from_chars leaves the value as it was. Beyond the largest
         // float strtof rounds to infinity, and closer to zero than half the
         // smallest, to zero, each with the number's sign: so does this.
-        float const magnitude = number->magnitude > 0 ? std::numeric_limits<float>::infinity() : 0.0F;
-        value = number->negative ? -magnitude : magnitude;
+        float const magnitude = lies_above_the_floats(text) ? std::numeric_limits<float>::infinity() : 0.0F;
+        value = text.front() == '-' ? -magnitude : magnitude;
     }
     return value;
 }

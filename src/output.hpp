@@ -68,26 +68,14 @@ class Output {
     [[nodiscard]] char* text() const { return buffer_.data() + 1; }
 
     // The most that each kind of part can take.
-    template <std::size_t Size>
-    static constexpr std::size_t longest(char const (&/*text*/)[Size])
-    {
-        return Size - 1;
-    }
     static std::size_t longest(std::string_view text) { return text.size(); }
     static constexpr std::size_t longest(int /*number*/) { return NUMBER_TEXT_CAPACITY; }
     static constexpr std::size_t longest(std::int64_t /*number*/) { return NUMBER_TEXT_CAPACITY; }
     static constexpr std::size_t longest(float /*number*/) { return NUMBER_TEXT_CAPACITY; }
 
-    // Each writes its part at `out`, and returns the end of what it wrote.
-    // A literal's length is known where it is printed, so that its copy
-    // costs a few moves.
-    template <std::size_t Size>
-    static char* write_at(char* out, char const (&text)[Size])
-    {
-        std::memcpy(out, text, Size - 1);
-        return out + Size - 1;
-    }
-
+    // Each writes its part at `out`, and returns the end of what it wrote. A
+    // literal becomes a string_view whose length the compiler knows, so its
+    // copy is a few moves.
     static char* write_at(char* out, std::string_view text)
     {
         std::memcpy(out, text.data(), text.size());

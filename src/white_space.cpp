@@ -5,43 +5,63 @@
 #include <array>
 #include <cstring>
 
-namespace {
-
 // White space can run to hundreds of megabytes, and skipping it must keep up
 // with the pipe it comes from, which a byte at a time does not: a long run is
-// looked at 64 bytes at a time, in vector registers where the target has
-// them (GCC and Clang lower the same code to scalar operations elsewhere;
-// no flag is needed on any target).
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-constexpr std::size_t BLOCK_SIZE = 4 * sizeof(Bytes16);
+// skipped by the C library's strspn, which looks at many bytes at a time, and
+// its line ends are counted by memchr and std::count.
 
-// Whether the block is all white space other than carriage returns, whose
-// line ends depend on the byte after them; if it is, its line feeds are
-// counted in lines.
-bool take_plain_block(char const* bytes, LineCounter& lines)
+namespace {
+
+// What strspn takes for white space: is_entry_space's six bytes.
+constexpr char SPACE_BYTES[] = " \t\n\v\f\r";
+
+// Most runs are a line end or a space or two; up to this many bytes are
+// taken one at a time, which costs less than setting up strspn.
+constexpr std::size_t SHORT_RUN = 16;
+
+// strspn stops only at a byte that is not white space, and bytes does not
+// end with one: a long run is copied piece by piece into a buffer that ends
+// with a NUL, which is no white space.
+constexpr std::size_t PIECE_SIZE = 1024;
+
+// Counts the line ends of a run of white space, and says, as
+// LineCounter::take does, whether its last byte was a carriage return.
+void count_line_ends(std::string_view run, LineCounter& lines)
 {
-    Bytes16 all_space = ~Bytes16{};
-    Bytes16 feeds{}; // at most 4 in each lane
-    for (std::size_t offset = 0; offset < BLOCK_SIZE; offset += sizeof(Bytes16)) {
-        Bytes16 lanes;
-        std::memcpy(&lanes, bytes + offset, sizeof lanes);
-        Bytes16 const from_tab = lanes - static_cast<unsigned char>('\t');
-        all_space &=
-            reinterpret_cast<Bytes16>((lanes == ' ') | (from_tab <= static_cast<unsigned char>('\f' - '\t')));
-        feeds -= reinterpret_cast<Bytes16>(lanes == '\n');
+    if (run.empty())
+        return;
+    if (std::memchr(run.data(), '\r', run.size()) != nullptr) {
+        for (char const byte : run)
+            lines.take(byte);
+        return;
     }
-    std::array<std::uint64_t, 2> halves{};
-    std::memcpy(halves.data(), &all_space, sizeof halves);
-    if ((halves[0] & halves[1]) != ~std::uint64_t{0})
-        return false;
-    std::array<std::uint64_t, 2> counts{};
-    std::memcpy(counts.data(), &feeds, sizeof counts);
-    // The eight byte-wide sums, each at most 8, add up in the top byte; a
-    // line feed that begins the block ends no line after a carriage return.
-    lines.line_ends += static_cast<std::int64_t>(((counts[0] + counts[1]) * 0x0101010101010101U) >> 56U) -
-                       (lines.after_carriage_return && bytes[0] == '\n' ? 1 : 0);
+    // Only line feeds end lines here, each one but a line feed right after
+    // the carriage return that ended what was counted before.
+    auto const* const first_feed = static_cast<char const*>(std::memchr(run.data(), '\n', run.size()));
+    if (first_feed != nullptr) {
+        lines.line_ends += std::count(first_feed, run.data() + run.size(), '\n') -
+                           (lines.after_carriage_return && first_feed == run.data() ? 1 : 0);
+    }
     lines.after_carriage_return = false;
-    return true;
+}
+
+// How long the run of white space at the start of bytes is, which is longer
+// than SHORT_RUN; its line ends are counted on in lines.
+std::size_t skip_long_run(std::string_view bytes, LineCounter& lines)
+{
+    std::array<char, PIECE_SIZE + 1> piece; // only the bytes copied in are looked at
+    std::size_t length = 0;
+    while (length < bytes.size()) {
+        std::size_t const size = std::min(PIECE_SIZE, bytes.size() - length);
+        std::memcpy(piece.data(), bytes.data() + length, size);
+        piece[size] = '\0';
+        std::size_t const run = std::strspn(piece.data(), SPACE_BYTES);
+        count_line_ends({piece.data(), run}, lines);
+        length += run;
+        if (run < size)
+            break;
+    }
+    return length;
 }
 
 } // namespace
@@ -49,18 +69,12 @@ bool take_plain_block(char const* bytes, LineCounter& lines)
 std::size_t skip_space(std::string_view bytes, LineCounter& lines)
 {
     std::size_t length = 0;
-    for (;;) {
-        // Most runs are a line end or a space or two, taken a byte at a
-        // time; a longer run, a block at a time while its blocks are plain.
-        while (length != 0 && bytes.size() - length >= BLOCK_SIZE &&
-               take_plain_block(bytes.data() + length, lines))
-            length += BLOCK_SIZE;
-        for (std::size_t const end = std::min(bytes.size(), length + BLOCK_SIZE); length < end; ++length) {
-            if (!is_entry_space(bytes[length]))
-                return length;
-            lines.take(bytes[length]);
-        }
-        if (length == bytes.size())
+    for (; length < bytes.size() && length < SHORT_RUN; ++length) {
+        if (!is_entry_space(bytes[length]))
             return length;
+        lines.take(bytes[length]);
     }
+    if (length == bytes.size())
+        return length;
+    return length + skip_long_run({bytes.data() + length, bytes.size() - length}, lines);
 }

@@ -132,6 +132,8 @@ TEST(ParseGrade, ReadsNumbersOutOfRangeAsInfinityOrZero)
              {"-3.4028235677973366163753939545814256844799e38", -largest},
              {"1" + std::string(50, '0') + "e-11", infinity},
              {"0.0001e43", infinity},
+             // A fraction of zeros alone weighs nothing.
+             {"1" + std::string(40, '0') + ".00", infinity},
              {"1e99999999999999999999", infinity},
              // Every digit of the exponent weighs: 1e1099 * 1e-1000 and
              // 1e954 * 1e-1000.
