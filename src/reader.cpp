@@ -100,25 +100,25 @@ Reader::SpaceEnd Reader::skip_terminal_space()
 // read answers among it, is shown first. Why reading stopped is kept.
 bool Reader::read()
 {
-    if (stop_)
-        return false;
-    if (os::Error const error = screen_.show_output(); error != 0) {
-        stop_ = Failure{os::Stream::output, error};
-        return false;
-    }
+    if (!stop_)
+        stop_ = read_more();
+    return !stop_;
+}
+
+// Why reading stops, or nothing when more came.
+std::optional<Answer> Reader::read_more()
+{
+    if (os::Error const error = screen_.show_output(); error != 0)
+        return Failure{os::Stream::output, error};
     if (begin_ == end_) {
         begin_ = 0;
         end_ = 0;
     }
     os::ReadResult const result = os::read_input(input_.data() + end_, input_.size() - end_);
-    if (result.error != 0) {
-        stop_ = Failure{os::Stream::input, result.error};
-        return false;
-    }
-    if (result.count == 0) {
-        stop_ = EndOfInput{};
-        return false;
-    }
+    if (result.error != 0)
+        return Failure{os::Stream::input, result.error};
+    if (result.count == 0)
+        return EndOfInput{};
     std::string_view const bytes{input_.data() + end_, result.count};
     end_ += result.count;
     bytes_read_ += result.count;
@@ -134,7 +134,7 @@ bool Reader::read()
         // though.
         remove_paste_marks(result.count);
     }
-    return true;
+    return std::nullopt;
 }
 
 // Editors on Windows often begin a UTF-8 file with a byte-order mark, which
@@ -233,11 +233,11 @@ std::string_view Reader::take_buffered()
     return rest;
 }
 
+// The next read sets whether it cut a line short.
 void Reader::start_afresh()
 {
     line_has_entry_ = false;
     at_line_start_ = true;
-    line_cut_short_ = false;
 }
 
 // The lines that a file on standard input ends before the point where this
@@ -277,10 +277,10 @@ std::int64_t Reader::lines_before_start()
     return before.line_ends;
 }
 
+// Pipes and terminals cannot be given anything back, and refuse.
 void Reader::give_back_unread() const
 {
-    if (!from_terminal_ && begin_ < end_)
-        os::unread_input(end_ - begin_);
+    os::unread_input(end_ - begin_);
 }
 
 // What was typed ahead is no answer to a question not asked yet.

@@ -22,7 +22,7 @@
 // What asking for an entry brings: a grade, an entry that is no grade, a
 // line with nothing on it at a terminal, or why the run stops.
 struct Grade {
-    float value = 0.0F;
+    float value;
 };
 struct Typo {
     // The entry as read, all of it or MAX_ENTRY_LENGTH + 1 bytes of a longer
@@ -30,10 +30,10 @@ struct Typo {
     std::string_view text;
     // The line on which it begins, counted from 1 at the start of the file;
     // a terminal's lines are not told.
-    std::int64_t line = 0;
+    std::int64_t line;
     // From a file or a pipe nothing after an entry too long to be a grade
     // is read: it may never end.
-    bool ends_reading = false;
+    bool ends_reading;
 };
 struct BlankLine {};
 struct EndOfInput {};
@@ -41,8 +41,8 @@ struct EndOfInput {};
 struct Utf16Input {};
 // Reading standard input, or writing standard output, failed.
 struct Failure {
-    os::Stream stream = os::Stream::input;
-    os::Error error = 0;
+    os::Stream stream;
+    os::Error error;
 };
 using Answer = std::variant<Grade, Typo, BlankLine, EndOfInput, Utf16Input, Failure>;
 
@@ -98,6 +98,7 @@ class Reader {
     enum class SpaceEnd { entry_or_more, blank_line, end_of_input };
 
     [[nodiscard]] bool read();
+    [[nodiscard]] std::optional<Answer> read_more();
     [[nodiscard]] std::optional<Answer> skip_to_entry();
     [[nodiscard]] SpaceEnd skip_terminal_space();
     [[nodiscard]] bool skip_byte_order_mark();

@@ -345,6 +345,12 @@ INSTANTIATE_TEST_SUITE_P(
         // paste, leaves that line empty.
         TerminalLinesCase{
             "a_bracketed_paste", true, "\x1b[200~7\n8\n\x1b[201~\n", 0, {grade("7"), grade("8"), BLANK_LINE}},
+        // A mark that ends a read takes nothing after it along.
+        TerminalLinesCase{"a_paste_mark_at_the_end_of_a_read",
+                          false,
+                          "\x1b[200~7\x1b[201~" + PAUSED + "\r",
+                          0,
+                          {grade("7")}},
         TerminalLinesCase{"a_bracketed_paste_in_raw_mode",
                           false,
                           "\x1b[200~7\r8\x1b[201~\r",
