@@ -87,12 +87,13 @@ class Screen {
     [[nodiscard]] bool echo_decides(os::Stream stream) const;
     [[nodiscard]] char echo_line_start() const;
 
+    // A message ends its row: nothing that came before it stands open. (An
+    // Enter unseen before it counts only behind output written after it,
+    // which forgets it.)
     void message_shown()
     {
         output_line_open_ = false;
         echo_cursor_ = Cursor::fresh_line;
-        echo_is_last_ = false;
-        enter_unseen_ = false;
     }
 
     os::Streams streams_;

@@ -150,6 +150,35 @@ TEST_F(Reading, StartsARowAfterAnEnterThatNothingShowed)
     }
 }
 
+// Enter unseen counts once: a grade ended by a space after the next prompt
+// leaves the cursor behind it, and what follows goes on on its row.
+TEST_F(Reading, ForgetsAnUnseenEnterOnceTheOutputHasMoved)
+{
+    type_at({true, false, false, false, false, true}, "7\r" + PAUSED + "8 ");
+    screen().print(PROMPT);
+    ASSERT_EQ(next().kind, Got::grade);
+    screen().print("Aluno 0 Informe a nota p2:");
+    ASSERT_EQ(next().kind, Got::grade);
+    screen().print("Media= 7.500000 \n\n");
+    EXPECT_EQ(screen().show_output(), 0);
+    EXPECT_EQ(simulated_streams.output, PROMPT + "\nAluno 0 Informe a nota p2:Media= 7.500000 \n\n");
+}
+
+// Only the first read after a prompt takes what was typed ahead of it: a
+// grade typed ahead in raw mode and ended after the prompt leaves the
+// cursor where its end was echoed, behind the prompt's row.
+TEST_F(Reading, TakesOnlyTheFirstReadAsTypedAhead)
+{
+    type_at(RAW_PLAIN, "");
+    std::string const typed = "7" + PAUSED + "\r";
+    simulated_streams.input = typed;
+    screen().print(PROMPT);
+    ASSERT_EQ(next().kind, Got::grade);
+    screen().print("Aluno 0 Informe a nota p2:");
+    EXPECT_EQ(screen().show_output(), 0);
+    EXPECT_EQ(simulated_streams.output, PROMPT + "\nAluno 0 Informe a nota p2:");
+}
+
 // Typed ahead, an echo comes before the prompt written after it: on a
 // screen that shows the prompt the cursor stands behind that; where the
 // prompt went elsewhere, where the echo left it.
