@@ -99,8 +99,8 @@ char Screen::echo_line_start() const
 
 void Screen::took(std::string_view bytes)
 {
+    // Before each read the output shown tells anew whether it was typed over.
     last_read_typed_ahead_ = typed_ahead_;
-    typed_ahead_ = false;
     os::InputTerminal const& terminal = streams_.input;
     if (echoes_)
         echoed(terminal, bytes, last_read_typed_ahead_);
