@@ -30,10 +30,18 @@ constexpr bool ends_typed_line(char byte)
 
 bool wait_after_typo(Reader& reader, Screen& screen)
 {
-    TypoWait wait{reader, screen};
-    if (!screen.report())
-        return false;
-    if (wait.finish()) {
+    bool dropped_a_key = false;
+    {
+        TypoWait wait{reader, screen};
+        if (!screen.report())
+            return false;
+        dropped_a_key = wait.finish();
+    }
+    // The terminal has its own modes again. What came after the quiet, as
+    // they were put back, is no answer either.
+    os::discard_typed_input();
+    reader.start_afresh();
+    if (dropped_a_key) {
         print_dropped_input(screen.message());
         screen.tell();
     }
@@ -65,10 +73,6 @@ bool TypoWait::finish()
     // However long a person pauses inside a line, the line is theirs to end.
     while (drop_arriving(line_open_ ? -1 : QUIET_MILLISECONDS, Shown::in_the_wait)) {
     }
-    key_by_key_.reset();
-    // What came after the quiet, as the modes were put back.
-    os::discard_typed_input();
-    reader_.start_afresh();
     return dropped_a_key_;
 }
 
@@ -84,7 +88,6 @@ bool TypoWait::drop_arriving(int milliseconds, Shown shown_by)
     // canonical, is a key too, and ends its line.
     if (bytes.empty()) {
         dropped_a_key_ = true;
-        line_open_ = false;
         return true;
     }
     os::Echo const echo = shown_by == Shown::in_the_wait ? key_by_key_->echo() : os::Echo::by_terminal;
@@ -118,17 +121,15 @@ std::string_view TypoWait::drop(std::string_view bytes, os::Echo echo)
         bool const ends_line = reader_.lines().take(byte);
         line_open_ = !ends_typed_line(byte);
         dropped_a_key_ = dropped_a_key_ || !is_entry_space(byte);
-        if (echo == os::Echo::by_terminal || echo == os::Echo::nothing)
-            continue;
-        if (ends_line)
+        if (ends_line && (echo == os::Echo::all || echo == os::Echo::line_ends_only)) {
             put('\n');
-        else if (echo == os::Echo::line_ends_only || ends_typed_line(byte))
-            continue;
-        else if (is_control(byte) && byte != '\t') {
-            put('^');
-            put(static_cast<char>(byte ^ 0x40));
-        } else {
-            put(byte);
+        } else if (echo == os::Echo::all && !ends_typed_line(byte)) {
+            if (is_control(byte) && byte != '\t') {
+                put('^');
+                put(static_cast<char>(byte ^ 0x40));
+            } else {
+                put(byte);
+            }
         }
     }
     return {shown.data(), length};

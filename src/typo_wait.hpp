@@ -33,9 +33,9 @@ class TypoWait {
     // written.
     TypoWait(Reader& reader, Screen& screen);
 
-    // After the message: drops what comes until the terminal is quiet, and
-    // puts the terminal's modes back. Whether a key other than white space
-    // was dropped.
+    // After the message: drops what comes until the terminal is quiet.
+    // Whether a key other than white space was dropped. The terminal's own
+    // modes come back when the wait goes.
     [[nodiscard]] bool finish();
 
   private:

@@ -142,7 +142,7 @@ KeyByKey::KeyByKey() : modes_(standard_streams().input)
     SimulatedStreams& streams = simulated_streams;
     // As on POSIX systems: the program shows what is typed where the
     // terminal would have echoed any of it.
-    bool const program_echoes = modes_.echoes || modes_.echoes_line_ends;
+    bool const program_echoes = (modes_.echoes || modes_.echoes_line_ends) && !streams.terminal_read_only;
     if ((!modes_.canonical && !program_echoes) || streams.refuses_key_by_key)
         return;
     streams.key_by_key = true;

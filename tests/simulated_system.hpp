@@ -68,6 +68,9 @@ struct SimulatedStreams {
     // Whether the terminal refuses those modes, as tcsetattr may: it stays
     // canonical, and a Ctrl-D on a line of its own then reads as no bytes.
     bool refuses_key_by_key = false;
+    // Whether the terminal was given for reading only (< /dev/tty): the wait
+    // cannot show what it drops there, and leaves the echo to the terminal.
+    bool terminal_read_only = false;
     std::size_t output_limit = 0; // bytes standard output takes before it fails
     bool output_fails = false;
 

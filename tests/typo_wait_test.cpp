@@ -82,6 +82,25 @@ TEST_F(Reading, TellsADroppedKeyOnlyAfterTheTypoItFollowed)
     EXPECT_EQ(entries(1), (std::vector{grade("7")}));
 }
 
+// At a terminal that the wait cannot write on, the terminal echoes what is
+// dropped itself, out of line mode, where Ctrl-D is a byte that it echoes
+// as it is: the note still starts a row of its own behind that echo.
+TEST_F(Reading, LeavesTheEchoToATerminalItCannotWrite)
+{
+    at_terminal(true);
+    simulated_streams.terminal_read_only = true;
+    simulated_streams.output_is_terminal = true;
+    simulated_streams.errors_is_terminal = true;
+    std::string const typed = "x\n" + GAP + "5\x04" + PAUSED + "7\n";
+    simulated_streams.input = typed;
+    ASSERT_EQ(next().kind, Got::invalid);
+    EXPECT_TRUE(wait_after_typo());
+    EXPECT_EQ(simulated_streams.shown, "");
+    EXPECT_EQ(simulated_streams.errors,
+              "\nO que foi digitado depois foi descartado: continue a partir desta nota.\n");
+    EXPECT_EQ(entries(1), (std::vector{grade("7")}));
+}
+
 // Where the terminal refuses to hand over each key, it stays canonical, and
 // a Ctrl-D typed on a line of its own after the typo reads as no bytes at
 // all: it is dropped, and told, as any other key; one after some keys ends
@@ -90,7 +109,8 @@ TEST_F(Reading, DropsCtrlDWhereTheModesStayCanonical)
 {
     at_terminal(true);
     simulated_streams.refuses_key_by_key = true;
-    for (std::string const& keys : {std::string("\x04"), std::string("5\x04")}) {
+    // What comes within the quiet time after the Ctrl-D goes too.
+    for (std::string const& keys : {std::string("\x04"), std::string("5\x04"), "\x04" + GAP + "5\n"}) {
         reset();
         at_terminal(true);
         simulated_streams.refuses_key_by_key = true;
