@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -221,6 +222,64 @@ void place(Source const (&sources)[4])
     }
 }
 
+// A file of /proc/PID: what it says now, or nothing once it is gone.
+std::string process_file(pid_t id, char const* name)
+{
+    Descriptor const file(::open(("/proc/" + std::to_string(id) + name).c_str(), O_RDONLY | O_CLOEXEC));
+    return file ? read_whole(file.get()) : std::string();
+}
+
+// What a process is doing, as /proc/PID/stat and /proc/PID/syscall tell it.
+struct ProcessState {
+    char state = '?';   // R running, S asleep, Z ended, ...; '?' once gone
+    std::string call{}; // "NR arg1 ... sp pc", "running", or "" where not told
+    [[nodiscard]] std::string described() const
+    {
+        return std::string("state ") + state + ", /proc/PID/syscall \"" +
+               call.substr(0, call.find_last_not_of('\n') + 1) + "\"";
+    }
+};
+
+ProcessState process_state(pid_t id)
+{
+    ProcessState seen;
+    std::string const stat = process_file(id, "/stat");
+    // The state follows the command's name, in parentheses that the name
+    // itself may contain.
+    if (std::size_t const name_end = stat.rfind(") ");
+        name_end != std::string::npos && name_end + 2 < stat.size())
+        seen.state = stat[name_end + 2];
+    seen.call = process_file(id, "/syscall");
+    return seen;
+}
+
+// In the child: every signal at its default and none blocked, as a person's
+// shell starts a command, whatever this process was started with. A script's
+// `command &` starts it with SIGINT and SIGQUIT ignored, nohup with SIGHUP
+// ignored, and a signal ignored stays so across exec: the program rightly
+// leaves such a signal ignored, and a test that ends it by one would wait in
+// vain. Only what the launch asks for is ignored.
+void start_signals(Launch const& launch)
+{
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    ::sigemptyset(&usual.sa_mask);
+    for (int number = 1; number < NSIG; ++number)
+        // EINVAL: SIGKILL, SIGSTOP and those that the C library keeps.
+        if (::sigaction(number, &usual, nullptr) != 0 && errno != EINVAL)
+            ::_exit(127);
+    struct sigaction ignored = usual;
+    ignored.sa_handler = SIG_IGN;
+    if ((launch.ignore_broken_pipe && ::sigaction(SIGPIPE, &ignored, nullptr) != 0) ||
+        (launch.standard_output == StandardOutput::size_limited_file &&
+         ::sigaction(SIGXFSZ, &ignored, nullptr) != 0))
+        ::_exit(127);
+    sigset_t none;
+    ::sigemptyset(&none);
+    if (::sigprocmask(SIG_SETMASK, &none, nullptr) != 0)
+        ::_exit(127);
+}
+
 } // namespace
 
 // Where the program writes CR LF line ends (GRADES_LINE_ENDING=crlf, for
@@ -302,8 +361,11 @@ termios raw_terminal_settings(tcflag_t local_modes, tcflag_t output_modes)
 
 Program::Program(Launch const& launch)
 {
-    // A closed pipe must show up as EPIPE here, not end the test.
+    // A closed pipe must show up as EPIPE here, not end the test; and an
+    // ended program must stay for wait() to reap, even where this process
+    // was started with SIGCHLD ignored.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGCHLD, SIG_DFL);
 
     Descriptor terminal_side;
     if (launch.standard_input == StandardInput::terminal ||
@@ -344,9 +406,8 @@ Program::Program(Launch const& launch)
     if (id_ < 0)
         fail("fork");
     if (id_ == 0) {
-        std::signal(SIGPIPE, launch.ignore_broken_pipe ? SIG_IGN : SIG_DFL);
+        start_signals(launch);
         if (launch.standard_output == StandardOutput::size_limited_file) {
-            std::signal(SIGXFSZ, SIG_IGN);
             rlimit const limit{OUTPUT_SIZE_LIMIT, OUTPUT_SIZE_LIMIT};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(127);
@@ -371,7 +432,42 @@ Program::~Program()
 {
     if (!reaped_ && id_ > 0) {
         end();
-        static_cast<void>(wait());
+        try {
+            static_cast<void>(wait());
+        } catch (std::exception const& error) {
+            std::fprintf(stderr, "program_runner: %s\n", error.what());
+        }
+    }
+}
+
+// Whether the program ends within `milliseconds`, as its pidfd tells, or
+// where there is none, as waitid(2) does, looking every 10 ms.
+bool Program::ends_within(int milliseconds) const
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point const deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        auto const left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        if (ended) {
+            pollfd gone{ended.get(), POLLIN, 0};
+            int const count = ::poll(&gone, 1, static_cast<int>(left));
+            if (count >= 0)
+                return count > 0;
+            if (errno != EINTR)
+                fail("poll");
+            continue;
+        }
+        siginfo_t seen{};
+        if (::waitid(P_PID, static_cast<id_t>(id_), &seen, WEXITED | WNOHANG | WNOWAIT) != 0 &&
+            errno != EINTR)
+            fail("waitid");
+        if (seen.si_pid == id_)
+            return true;
+        pollfd none{-1, 0, 0};
+        ::poll(&none, 1, 10);
     }
 }
 
@@ -383,19 +479,29 @@ void Program::end()
         return;
     input.reset();
     terminal.reset();
-    pollfd gone{ended.get(), POLLIN, 0};
-    if (!ended || ::poll(&gone, 1, 60'000) <= 0)
+    if (!ends_within(PATIENCE_MILLISECONDS))
         ::kill(id_, SIGKILL);
 }
 
+// A program that does not end within a minute is killed, so that the suite
+// goes on, and the test fails with what the program was doing.
 Ending Program::wait()
 {
+    std::string seen;
+    if (!reaped_ && !ends_within(PATIENCE_MILLISECONDS)) {
+        seen = process_state(id_).described();
+        ::kill(id_, SIGKILL);
+    }
     int status = 0;
     while (::waitpid(id_, &status, 0) < 0) {
         if (errno != EINTR)
             fail("waitpid");
     }
     reaped_ = true;
+    if (!seen.empty())
+        throw std::runtime_error("the program did not end within " +
+                                 std::to_string(PATIENCE_MILLISECONDS / 1000) +
+                                 " s, and was killed; last seen: " + seen);
     Ending ending;
     if (WIFEXITED(status))
         ending.exit_status = WEXITSTATUS(status);
@@ -424,13 +530,6 @@ long Program::peak_resident_kib()
 }
 
 namespace {
-
-// A file of /proc/PID: what it says now, or nothing once it is gone.
-std::string process_file(pid_t id, char const* name)
-{
-    Descriptor const file(::open(("/proc/" + std::to_string(id) + name).c_str(), O_RDONLY | O_CLOEXEC));
-    return file ? read_whole(file.get()) : std::string();
-}
 
 // The numbers of the system calls a test waits to see a program blocked in,
 // in one system-call table, the table's name, and those of the calls.
@@ -478,30 +577,6 @@ CallTable call_table(pid_t id)
     default:
         return {};
     }
-}
-
-// What a process is doing, as /proc/PID/stat and /proc/PID/syscall tell it.
-struct ProcessState {
-    char state = '?';   // R running, S asleep, Z ended, ...; '?' once gone
-    std::string call{}; // "NR arg1 ... sp pc", "running", or "" where not told
-    [[nodiscard]] std::string described() const
-    {
-        return std::string("state ") + state + ", /proc/PID/syscall \"" +
-               call.substr(0, call.find_last_not_of('\n') + 1) + "\"";
-    }
-};
-
-ProcessState process_state(pid_t id)
-{
-    ProcessState seen;
-    std::string const stat = process_file(id, "/stat");
-    // The state follows the command's name, in parentheses that the name
-    // itself may contain.
-    if (std::size_t const name_end = stat.rfind(") ");
-        name_end != std::string::npos && name_end + 2 < stat.size())
-        seen.state = stat[name_end + 2];
-    seen.call = process_file(id, "/syscall");
-    return seen;
 }
 
 // Looks every 10 ms, for as long as a pump waits, until the program is
@@ -691,7 +766,10 @@ ProgramRun finish_run(Program& program, std::string const& input, Pump::MoreInpu
     if (program.errors)
         pump.collect(program.errors, run.errors);
     if (pump.until_ended(program.ended).run() == Pumped::silent)
-        throw std::runtime_error("grades neither wrote nor ended for a minute");
+        throw std::runtime_error("grades neither wrote nor ended for " +
+                                 std::to_string(PATIENCE_MILLISECONDS / 1000) +
+                                 " s; last seen: " + process_state(program.id()).described() +
+                                 "; its output: \"" + run.output + "\"; its errors: \"" + run.errors + "\"");
     Ending const ending = program.wait();
     run.exit_status = ending.exit_status;
     run.signal = ending.signal;

@@ -139,6 +139,8 @@ class Program {
     Descriptor ended;    // readable once the program has ended
 
     [[nodiscard]] pid_t id() const { return id_; }
+    // How it ended; throws, saying what it was doing, when it has not ended
+    // within a minute, after killing it.
     Ending wait();
     // Closes its input and hangs its terminal up, as a person ends a run,
     // and kills it only if it does not end.
@@ -155,6 +157,8 @@ class Program {
     [[nodiscard]] testing::AssertionResult waits_in_read() const;
 
   private:
+    [[nodiscard]] bool ends_within(int milliseconds) const;
+
     pid_t id_ = -1;
     bool reaped_ = false;
     Descriptor output_file_;
