@@ -592,3 +592,13 @@ class SanitizedRun(TinyProject):
         status, killer = self.outcomes()[deleted[0]]
         self.assertEqual((status, killer), ("killed", "prints_six (sanitize)"))
         self.assertEqual(self.outcomes("--sanitize-preset", "")[deleted[0]], ("survived", ""))
+
+    def test_the_workers_share_one_sanitize_copy(self):
+        listed = self.run_script("--list-only").stdout.splitlines()
+        deleted = [line.split()[0] for line in listed if "delete three;  =>" in line]
+        outcome = self.outcomes("--jobs", "3")[deleted[0]]
+        self.assertEqual(outcome, ("killed", "prints_six (sanitize)"))
+        work = self.root / "build" / "mutation"
+        self.assertTrue((work / "sanitize" / "build" / "mutation-sanitize").is_dir())
+        self.assertEqual(sorted(work.glob("worker-*/build/mutation-sanitize")), [])
+        self.assertEqual((work / "sanitize" / "src" / "tiny.cpp").read_text(), LEAKING_SOURCE)
