@@ -5,14 +5,20 @@
 # build writes for the same inputs (Windows with CR LF line ends):
 # - Linux on aarch64, s390x (big-endian), ppc64le, 32-bit ARM (armhf) and
 #   riscv64, built with Clang, and 32-bit x86 with x87 arithmetic: the whole
-#   ctest suite under qemu-user;
+#   ctest suite under qemu-user, each GoogleTest executable started once for
+#   all its tests (tests/suite_in_shards.sh);
 # - Windows x86-64, built with MinGW-w64: tests/check_windows.sh, which
 #   makes the same comparison, under wine.
 #
-# Needs the release build (build/release).
+# Needs the release build (build/release) and jq.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/comparison_inputs.sh
+source tests/suite_in_shards.sh
+# Under an emulator the tests still mostly wait for the run, so more of them
+# than CPUs run at once.
+shards=$((4 * $(nproc)))
+shards=$((shards > 32 ? 32 : shards))
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,7 +37,7 @@ for target in "${targets[@]}"; do
   echo "== $target"
   cmake --preset "$target" >/dev/null
   cmake --build --preset "$target" >/dev/null
-  ctest --preset "$target" | tail -n 3
+  run_suite_in_shards "build/$target" "$shards"
   echo "linked with $(sed -n 's/^GRADES_LINK_MODE:INTERNAL=//p' "build/$target/CMakeCache.txt")"
   emulator=$(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' "build/$target/CMakeCache.txt" | tr ';' ' ')
   read -ra emulator <<<"$emulator"
