@@ -73,9 +73,19 @@ std::vector<std::string> const& emulator_words()
     return words;
 }
 
+// A helper built beside the tests, or the same helper built for the machine
+// of another build of grades, named by the environment variable `variable`.
+char const* helper(char const* variable, char const* built)
+{
+    char const* chosen = std::getenv(variable);
+    return chosen != nullptr && *chosen != '\0' ? chosen : built;
+}
+
 // The command line: the program under its emulator, if it needs one; under
 // peak_runner, reporting on descriptor 3, which is built for the same
-// machine and so needs the emulator too.
+// machine and so needs the emulator too. With GRADES_EXECUTABLE naming a
+// build for another machine, GRADES_PEAK_RUNNER and GRADES_FLOOR_PROGRAM
+// name that machine's peak_runner and floor.
 std::vector<std::string> command_line(Launch const& launch)
 {
     std::vector<std::string> command;
@@ -83,10 +93,15 @@ std::vector<std::string> command_line(Launch const& launch)
         command = {launch.shell, "-c", launch.shell_script, launch.shell};
     if (launch.measure_peak) {
         command.insert(command.end(), emulator_words().begin(), emulator_words().end());
-        command.insert(command.end(), {PEAK_RUNNER, "3"});
+        command.insert(command.end(), {helper("GRADES_PEAK_RUNNER", PEAK_RUNNER), "3"});
     }
     command.insert(command.end(), emulator_words().begin(), emulator_words().end());
-    command.push_back(launch.program.empty() ? grades_executable() : launch.program);
+    if (launch.program.empty())
+        command.push_back(grades_executable());
+    else if (launch.program == FLOOR_PROGRAM)
+        command.push_back(helper("GRADES_FLOOR_PROGRAM", FLOOR_PROGRAM));
+    else
+        command.push_back(launch.program);
     command.insert(command.end(), launch.arguments.begin(), launch.arguments.end());
     return command;
 }
@@ -818,8 +833,7 @@ bool emulated()
 
 char const* grades_executable()
 {
-    char const* chosen = std::getenv("GRADES_EXECUTABLE");
-    return chosen != nullptr && *chosen != '\0' ? chosen : GRADES_EXECUTABLE;
+    return helper("GRADES_EXECUTABLE", GRADES_EXECUTABLE);
 }
 
 ProgramRun run_grades_on(std::string const& input)

@@ -81,7 +81,8 @@ inline constexpr int NARROW_PIPE_SIZE = 4096;
 enum class StandardErrors { pipe, with_output, terminal, closed, full_pipe };
 
 struct Launch {
-    // The program to run: grades unless another is named.
+    // The program to run: grades unless another is named. FLOOR_PROGRAM
+    // stands for the floor built for grades' machine.
     std::string program;
     std::vector<std::string> arguments;
     StandardInput standard_input = StandardInput::pipe;
@@ -242,7 +243,9 @@ std::string with_unix_line_ends(std::string const& text);
 ProgramRun run_grades_on(std::string const& input);
 
 // The executable under test: the one built beside the tests, or another
-// build of it named by the environment variable GRADES_EXECUTABLE.
+// build of it named by the environment variable GRADES_EXECUTABLE (with
+// GRADES_EMULATOR, GRADES_PEAK_RUNNER and GRADES_FLOOR_PROGRAM where it is
+// built for another machine).
 char const* grades_executable();
 
 // Whether the programs under test run under an emulator.

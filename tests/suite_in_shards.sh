@@ -47,10 +47,15 @@ run_in_shards() { # name shards expected command...
 # Every test that ctest lists in the build folder `build`, all at once: each
 # GoogleTest executable's as ctest would start it (under its emulator, in its
 # working folder), in `shards` processes, and every other test through ctest
-# itself.
-run_suite_in_shards() { # build shards
-  local build=$1 shards=$2 listing entry status=0 pids=() index work
-  listing=$(ctest --test-dir "$build" --show-only=json-v1)
+# itself; but for the executables named after `shards`, left unbuilt and
+# run elsewhere.
+run_suite_in_shards() { # build shards [executable...]
+  local build=$1 shards=$2 listing entry status=0 pids=() index work skipped
+  shift 2
+  skipped=$(printf '%s\n' "$@" | jq -R . | jq -sc 'map(select(. != ""))')
+  listing=$(ctest --test-dir "$build" --show-only=json-v1 | jq --argjson skipped "$skipped" '.tests |= map(select(
+    (.name as $name | any($skipped[]; . + "_NOT_BUILT" == $name) | not)
+    and ((.command | map(split("/")[-1])) as $words | any($skipped[]; . as $left | any($words[]; . == $left)) | not)))')
   work=$(mktemp -d)
   # A GoogleTest test is one whose command names it with --gtest_filter; its
   # executable's command is what comes before that.
