@@ -537,7 +537,25 @@ std::string Program::written_file() const
 
 long Program::peak_resident_kib()
 {
-    std::string const text = read_whole(report_.get());
+    // peak_runner writes its report and ends with the program, closing the
+    // pipe; a minute without either fails the test.
+    std::string text;
+    for (char buffer[64];;) {
+        pollfd ready{report_.get(), POLLIN, 0};
+        int const count = ::poll(&ready, 1, PATIENCE_MILLISECONDS);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            throw std::runtime_error("peak_runner neither reported nor ended within " +
+                                     std::to_string(PATIENCE_MILLISECONDS / 1000) + " s; it wrote: \"" +
+                                     text + "\"");
+        ssize_t const got = ::read(report_.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
     report_.reset();
     if (text.empty())
         throw std::runtime_error("peak_runner reported nothing");
@@ -754,8 +772,11 @@ Pumped Pump::run(std::function<bool()> const& done)
                 read_from(collected_[index]);
         if (ready.back().revents != 0) {
             // Everything it wrote is in the pipes by now: what is ready is read,
-            // with no wait for helpers that may hold them open.
-            for (bool more = true; more;) {
+            // with no wait for helpers that may hold them open, and for a
+            // minute at most, should a helper go on writing.
+            auto const deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(PATIENCE_MILLISECONDS);
+            for (bool more = true; more && std::chrono::steady_clock::now() < deadline;) {
                 more = false;
                 for (Collected& stream : collected_) {
                     pollfd waiting{stream.from->get(), POLLIN, 0};
