@@ -1395,14 +1395,41 @@ class Worker:
         output = self.run.finish(tests, 1800)
         end_marked_processes(self.token)
         if output is None or tests.returncode != 0:
-            failed = [
-                f"{name} ({status})" for name, status in failures(parse_ctest(output or "", names))
-            ]
+            failed = failures(parse_ctest(output or "", names))
+            held_up = output is not None and failed
+            if held_up and self.pass_alone(build_dir, names, failed, timeout):
+                print(
+                    f"mutate: worker {self.index}: {what} that failed on a busy machine pass when"
+                    f" run again alone: {', '.join(name for name, _ in failed)}",
+                    flush=True,
+                )
+                return output
             raise RuntimeError(
                 f"worker {self.index}: {what} fail without any mutant: "
-                + (", ".join(failed) or (output or "ctest hung")[-4000:])
+                + (
+                    ", ".join(f"{name} ({status})" for name, status in failed)
+                    or (output or "ctest hung")[-4000:]
+                )
             )
         return output
+
+    def pass_alone(self, build_dir, names, failed, timeout):
+        """Whether the tests that failed pass when run again, one at a time.
+        Some tests take the time that keys are typed apart, and on a busy
+        machine a test can be held up longer than a person would be."""
+        numbers = sorted({names.index(name) + 1 for name, _ in failed if name in names})
+        if len(numbers) != len(failed) or len(failed) > 3:
+            return False
+        command = self.ctest_command(timeout, stop=False, build_dir=build_dir)
+        command[command.index("-j") + 1] = "1"
+        tests = self.run.start(
+            command + ["-I", "0,0,0," + ",".join(map(str, numbers))],
+            cwd=build_dir,
+            env=self.test_environment(),
+        )
+        output = self.run.finish(tests, 600)
+        end_marked_processes(self.token)
+        return output is not None and tests.returncode == 0
 
     def check_unmutated(self):
         """Runs the suite on the copy as it is, which must pass; the tests'

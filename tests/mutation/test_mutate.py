@@ -537,6 +537,45 @@ class WholeRun(TinyProject):
         self.assertFalse(alive(helper), "the helper of the blocked test still runs")
 
 
+# Fails the first time it runs in a copy, as a test that takes the time keys
+# are typed apart can on a busy machine; or, with NEVER set, every time.
+PROJECT_FLAKY_CHECK = textwrap.dedent(
+    """\
+    if(NOT EXISTS ${CMAKE_CURRENT_LIST_DIR}/failed-once OR DEFINED ENV{NEVER})
+      file(WRITE ${CMAKE_CURRENT_LIST_DIR}/failed-once "")
+      message(FATAL_ERROR "held up")
+    endif()
+    execute_process(COMMAND ${PROGRAM} OUTPUT_VARIABLE printed)
+    if(NOT printed STREQUAL "6\\n")
+      message(FATAL_ERROR "printed ${printed}")
+    endif()
+    """
+)
+
+
+class UnmutatedRun(TinyProject):
+    def setUp(self):
+        super().setUp()
+        (self.root / "check.cmake").write_text(PROJECT_FLAKY_CHECK)
+
+    def test_a_test_that_fails_once_and_then_alone_passes_is_told_and_the_run_goes_on(self):
+        result = self.run_script()
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("pass when run again alone: prints_six", result.stdout)
+        self.assertIn("Survived, unexplained:       2", result.stdout)
+
+    def test_a_test_that_fails_again_stops_the_run(self):
+        result = subprocess.run(
+            self.command(),
+            capture_output=True,
+            text=True,
+            timeout=600,
+            env=dict(os.environ, NEVER="1"),
+        )
+        self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+        self.assertIn("fail without any mutant: prints_six (Failed)", result.stderr)
+
+
 def alive(pid):
     try:
         state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
