@@ -1220,6 +1220,7 @@ class Run:
         self.results = {}
         self.errors = []
         self.sanitized = None  # the SanitizedCopy, where survivors are tried again
+        self.accepted = {}  # the accepted survivors, by identifier
 
     def record_kill(self, path, test):
         with self.lock:
@@ -1557,7 +1558,11 @@ class Worker:
         results = parse_ctest(output, self.test_names)
         failed = failures(results)
         if tests.returncode == 0 and not failed:
-            if self.run.sanitized is not None:
+            # A listed survivor passes either way: the sanitize build would
+            # only tell that the list could lose it.
+            listed = mutant.identifier in self.run.accepted
+            left_out = listed and self.run.args.sanitize_unlisted_only
+            if self.run.sanitized is not None and not left_out:
                 outcome = self.run.sanitized.try_survivor(mutant, text)
                 outcome.seconds += seconds
                 outcome.build_seconds += built
@@ -1731,6 +1736,13 @@ def parse_arguments(argv):
         " fault counts as noticed (default: %(default)s, where ROOT has it; '' for none)",
     )
     parser.add_argument(
+        "--sanitize-unlisted-only",
+        action="store_true",
+        help="try on the sanitize preset only the survivors that the list does not name: the"
+        " verdict is the same, and the sanitize copy is built only for such a survivor; a listed"
+        " one that the sanitize build would notice is then not reported",
+    )
+    parser.add_argument(
         "-v", "--verbose", action="store_true", help="print every mutant's outcome"
     )
     args = parser.parse_args(argv)
@@ -1829,6 +1841,7 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
     share = max(1, cpus // jobs)
     build_jobs, test_jobs = share, max(2, share)
     run = Run(args, uuid.uuid4().hex)
+    run.accepted = accepted
     originals = {path: (args.root / path).read_bytes() for path in paths}
     workers = [Worker(i, run, args.root, originals, build_jobs, test_jobs) for i in range(jobs)]
     if args.sanitize_preset:

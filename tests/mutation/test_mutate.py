@@ -632,6 +632,17 @@ class SanitizedRun(TinyProject):
         self.assertEqual((status, killer), ("killed", "prints_six (sanitize)"))
         self.assertEqual(self.outcomes("--sanitize-preset", "")[deleted[0]], ("survived", ""))
 
+    def test_a_listed_survivor_can_be_left_off_the_sanitize_build(self):
+        listed = self.run_script("--list-only").stdout.splitlines()
+        deleted = [line.split()[0] for line in listed if "delete three;  =>" in line]
+        self.accepted.write_text(f"{deleted[0]}  its leak is seen only by the sanitize build\n")
+        outcome = self.outcomes("--sanitize-unlisted-only")[deleted[0]]
+        self.assertEqual(outcome, ("survived", ""))
+        self.assertFalse((self.root / "build" / "mutation" / "sanitize" / "build").exists())
+        self.accepted.write_text("# none\n")
+        outcome = self.outcomes("--sanitize-unlisted-only")[deleted[0]]
+        self.assertEqual(outcome, ("killed", "prints_six (sanitize)"))
+
     def test_the_workers_share_one_sanitize_copy(self):
         listed = self.run_script("--list-only").stdout.splitlines()
         deleted = [line.split()[0] for line in listed if "delete three;  =>" in line]
