@@ -2,13 +2,14 @@
 # SPDX-License-Identifier: MIT
 # Builds grades with GCC and Clang at -O0 and -O2, linked dynamically, and as
 # 32-bit x86 with x87 arithmetic; runs the end-to-end tests against every
-# build; and checks that all builds write the same bytes, and exit with the
-# same status, for the same inputs, and that the optimised ones are hardened.
+# build, started as a script's `command &` or nohup starts a process; and
+# checks that all builds write the same bytes, and exit with the same status,
+# for the same inputs, and that the optimised ones are hardened.
 # Also checks that a build with -ffast-math is refused, that the program
 # builds without GoogleTest when the tests are switched off, and that without
 # groff the manual pages' test shows as skipped.
 #
-# Needs the release build's tests (build/release) and g++-multilib.
+# Needs the release build's tests (build/release), g++-multilib and jq.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,13 +19,32 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 source tests/comparison_inputs.sh
+source tests/suite_in_shards.sh
 make_comparison_inputs "$work/inputs"
+
+# A script's `command &` starts a process with SIGINT and SIGQUIT ignored,
+# nohup with SIGHUP ignored, and some services with signals blocked: the
+# tests must start each run as a person's shell does all the same. Here
+# every signal that a test sends or relies on is blocked too, through perl,
+# which every Debian system has.
+as_in_the_background() { # command...
+  (
+    trap '' INT QUIT HUP
+    exec perl -MPOSIX -e 'sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGINT, SIGQUIT, SIGHUP, SIGTERM,
+      SIGTSTP, SIGCONT, SIGPIPE, SIGTTOU, SIGTTIN, SIGCHLD)) or die "sigprocmask: $!"; exec @ARGV or die "$ARGV[0]: $!"' "$@"
+  )
+}
+# The tests of a run mostly wait for it, so more of them than CPUs run at once.
+shards=$((4 * $(nproc)))
+shards=$((shards > 32 ? 32 : shards))
+tests_listed=$("$program_tests" --gtest_list_tests | grep -c '^  ')
 
 for variant in "${variants[@]}"; do
   echo "== $variant"
   cmake --preset "$variant" >/dev/null
   cmake --build --preset "$variant" >/dev/null
-  GRADES_EXECUTABLE="$PWD/build/$variant/grades" "$program_tests" --gtest_brief=1
+  GRADES_EXECUTABLE="$PWD/build/$variant/grades" run_in_shards "program_tests against $variant" "$shards" \
+    "$tests_listed" as_in_the_background "$program_tests"
   comparison_results "$work/inputs" "build/$variant/grades" >"$work/results-$variant"
   if ! diff -u "$work/results-${variants[0]}" "$work/results-$variant"; then
     echo "check_builds: $variant writes other bytes than ${variants[0]}" >&2

@@ -9,15 +9,19 @@
 # take; and the lines marked GCOVR_EXCL_LINE or GCOVR_EXCL_BR_LINE in src/,
 # each with the reason no test can reach it.
 #
-# Needs gcovr. Builds in build/coverage.
+# Needs gcovr and jq. Builds in build/coverage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tests/suite_in_shards.sh
 
 cmake --preset coverage >/dev/null
 cmake --build --preset coverage >/dev/null
 # The counters add up over runs: each measurement starts from none.
 find build/coverage -name '*.gcda' -delete
-ctest --preset coverage
+# Every test, each executable's in shards at once (tests/suite_in_shards.sh);
+# the counters of processes that end together are merged under a lock.
+shards=$((4 * $(nproc)))
+run_suite_in_shards build/coverage $((shards > 32 ? 32 : shards))
 
 gcovr_options=(--root . --filter 'src/' --exclude 'src/system_windows\.cpp'
   --exclude-throw-branches --exclude-unreachable-branches)

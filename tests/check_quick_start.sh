@@ -7,6 +7,11 @@
 #   example class, byte for byte;
 # - the second line builds and runs the tests, and they must pass.
 #
+# With --second-line-ran-here, from .ci/run: the second line has just passed
+# in this tree, which was then as a fresh clone of its last commit leaves it;
+# the second order is finished here, with the first line, instead of in a
+# clone of its own, where the second line would build and test all again.
+#
 # Needs git, and what the README's Quick start asks for.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,7 +48,14 @@ git clone -q . "$work/first"
 start "$work/first"
 run_tests "$work/first"
 echo "check_quick_start: in a fresh clone, the first line then the second"
-git clone -q . "$work/second"
-run_tests "$work/second"
-start "$work/second"
-echo "check_quick_start: in a fresh clone, the second line then the first"
+# Nothing but the last commit and what the second line built.
+if [[ ${1:-} == --second-line-ran-here && -z $(git status --porcelain) &&
+  $(git status --porcelain --ignored) == '!! build/' && $(ls -A build) == release ]]; then
+  start "$PWD"
+  echo "check_quick_start: in this tree, fresh when .ci/run ran the second line, the first line after it"
+else
+  git clone -q . "$work/second"
+  run_tests "$work/second"
+  start "$work/second"
+  echo "check_quick_start: in a fresh clone, the second line then the first"
+fi

@@ -87,14 +87,25 @@ expect_failure "a directory as input" "Erro ao ler a entrada: e um diretorio" \
 # At wine's console, which draws with escape sequences of its own: only the
 # text and its order are checked. Enter is a carriage return there. Each key
 # is typed once the screen shows what it answers.
+# Wine's console takes the terminal out of canonical mode only after the
+# program has begun, at times after its first prompt is on the screen: keys
+# typed before that are taken by the terminal's line editing, Enter becomes
+# a line feed, and the run waits for an Enter that never comes. So a session
+# begins once the terminal's modes are wine's.
 console_session() { # command
-  rm -f "$work/keys"
+  rm -f "$work/keys" "$work/tty"
   mkfifo "$work/keys"
   : >"$work/console"
   # The keys are typed, and the screen read, as UTF-8.
-  LC_ALL=C.UTF-8 timeout 120 script -qfec "$1" "$work/console" >/dev/null 2>&1 <"$work/keys" &
+  LC_ALL=C.UTF-8 timeout 120 script -qfec "tty >$work/tty && exec $1" "$work/console" >/dev/null 2>&1 \
+    <"$work/keys" &
   session=$!
   exec 9>"$work/keys"
+  local looks=0 modes=
+  until [[ -s $work/tty ]] && modes=$(stty -F "$(cat "$work/tty")" -a 2>&1) && [[ $modes == *-icanon* ]]; do
+    ((++looks < 1200)) || fail "wine's console never took the terminal for $1; its modes: $modes; it showed: $(screen_text)"
+    sleep 0.05
+  done
 }
 screen_text() { sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$work/console"; }
 wait_for() { # text [times]
@@ -142,7 +153,7 @@ done
 wait_for 'Pressione Enter para fechar.'
 printf '\r' >&9
 end_session
-[[ $status == 0 ]] || fail "the console run ended with status $status"
+[[ $status == 0 ]] || fail "the console run ended with status $status; it showed: $(screen_text)"
 screen_text >"$work/screen"
 grep -q '^Nota invalida para o aluno 0 (p1): "notação". Digite um numero, como 7 ou 7.5.$' "$work/screen" ||
   fail "the console did not show the entry as typed: $(cat "$work/screen")"
@@ -161,7 +172,7 @@ for command in "wine cmd /c '$(winepath -w "$exe")'" "wine $exe 2>$work/errors.t
   wait_for 'Aluno 0 Informe a nota p1:'
   printf '%s\r' "${example_grades[@]}" >&9
   end_session
-  [[ $status == 0 ]] || fail "$command ended with status $status"
+  [[ $status == 0 ]] || fail "$command ended with status $status; the console showed: $(screen_text)"
   ! screen_text | grep -q 'Pressione Enter' || fail "$command asked for Enter: $(screen_text)"
 done
 

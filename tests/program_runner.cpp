@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -72,9 +73,19 @@ std::vector<std::string> const& emulator_words()
     return words;
 }
 
+// A helper built beside the tests, or the same helper built for the machine
+// of another build of grades, named by the environment variable `variable`.
+char const* helper(char const* variable, char const* built)
+{
+    char const* chosen = std::getenv(variable);
+    return chosen != nullptr && *chosen != '\0' ? chosen : built;
+}
+
 // The command line: the program under its emulator, if it needs one; under
 // peak_runner, reporting on descriptor 3, which is built for the same
-// machine and so needs the emulator too.
+// machine and so needs the emulator too. With GRADES_EXECUTABLE naming a
+// build for another machine, GRADES_PEAK_RUNNER and GRADES_FLOOR_PROGRAM
+// name that machine's peak_runner and floor.
 std::vector<std::string> command_line(Launch const& launch)
 {
     std::vector<std::string> command;
@@ -82,10 +93,15 @@ std::vector<std::string> command_line(Launch const& launch)
         command = {launch.shell, "-c", launch.shell_script, launch.shell};
     if (launch.measure_peak) {
         command.insert(command.end(), emulator_words().begin(), emulator_words().end());
-        command.insert(command.end(), {PEAK_RUNNER, "3"});
+        command.insert(command.end(), {helper("GRADES_PEAK_RUNNER", PEAK_RUNNER), "3"});
     }
     command.insert(command.end(), emulator_words().begin(), emulator_words().end());
-    command.push_back(launch.program.empty() ? grades_executable() : launch.program);
+    if (launch.program.empty())
+        command.push_back(grades_executable());
+    else if (launch.program == FLOOR_PROGRAM)
+        command.push_back(helper("GRADES_FLOOR_PROGRAM", FLOOR_PROGRAM));
+    else
+        command.push_back(launch.program);
     command.insert(command.end(), launch.arguments.begin(), launch.arguments.end());
     return command;
 }
@@ -221,6 +237,64 @@ void place(Source const (&sources)[4])
     }
 }
 
+// A file of /proc/PID: what it says now, or nothing once it is gone.
+std::string process_file(pid_t id, char const* name)
+{
+    Descriptor const file(::open(("/proc/" + std::to_string(id) + name).c_str(), O_RDONLY | O_CLOEXEC));
+    return file ? read_whole(file.get()) : std::string();
+}
+
+// What a process is doing, as /proc/PID/stat and /proc/PID/syscall tell it.
+struct ProcessState {
+    char state = '?';   // R running, S asleep, Z ended, ...; '?' once gone
+    std::string call{}; // "NR arg1 ... sp pc", "running", or "" where not told
+    [[nodiscard]] std::string described() const
+    {
+        return std::string("state ") + state + ", /proc/PID/syscall \"" +
+               call.substr(0, call.find_last_not_of('\n') + 1) + "\"";
+    }
+};
+
+ProcessState process_state(pid_t id)
+{
+    ProcessState seen;
+    std::string const stat = process_file(id, "/stat");
+    // The state follows the command's name, in parentheses that the name
+    // itself may contain.
+    if (std::size_t const name_end = stat.rfind(") ");
+        name_end != std::string::npos && name_end + 2 < stat.size())
+        seen.state = stat[name_end + 2];
+    seen.call = process_file(id, "/syscall");
+    return seen;
+}
+
+// In the child: every signal at its default and none blocked, as a person's
+// shell starts a command, whatever this process was started with. A script's
+// `command &` starts it with SIGINT and SIGQUIT ignored, nohup with SIGHUP
+// ignored, and a signal ignored stays so across exec: the program rightly
+// leaves such a signal ignored, and a test that ends it by one would wait in
+// vain. Only what the launch asks for is ignored.
+void start_signals(Launch const& launch)
+{
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    ::sigemptyset(&usual.sa_mask);
+    for (int number = 1; number < NSIG; ++number)
+        // EINVAL: SIGKILL, SIGSTOP and those that the C library keeps.
+        if (::sigaction(number, &usual, nullptr) != 0 && errno != EINVAL)
+            ::_exit(127);
+    struct sigaction ignored = usual;
+    ignored.sa_handler = SIG_IGN;
+    if ((launch.ignore_broken_pipe && ::sigaction(SIGPIPE, &ignored, nullptr) != 0) ||
+        (launch.standard_output == StandardOutput::size_limited_file &&
+         ::sigaction(SIGXFSZ, &ignored, nullptr) != 0))
+        ::_exit(127);
+    sigset_t none;
+    ::sigemptyset(&none);
+    if (::sigprocmask(SIG_SETMASK, &none, nullptr) != 0)
+        ::_exit(127);
+}
+
 } // namespace
 
 // Where the program writes CR LF line ends (GRADES_LINE_ENDING=crlf, for
@@ -302,8 +376,11 @@ termios raw_terminal_settings(tcflag_t local_modes, tcflag_t output_modes)
 
 Program::Program(Launch const& launch)
 {
-    // A closed pipe must show up as EPIPE here, not end the test.
+    // A closed pipe must show up as EPIPE here, not end the test; and an
+    // ended program must stay for wait() to reap, even where this process
+    // was started with SIGCHLD ignored.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGCHLD, SIG_DFL);
 
     Descriptor terminal_side;
     if (launch.standard_input == StandardInput::terminal ||
@@ -344,9 +421,8 @@ Program::Program(Launch const& launch)
     if (id_ < 0)
         fail("fork");
     if (id_ == 0) {
-        std::signal(SIGPIPE, launch.ignore_broken_pipe ? SIG_IGN : SIG_DFL);
+        start_signals(launch);
         if (launch.standard_output == StandardOutput::size_limited_file) {
-            std::signal(SIGXFSZ, SIG_IGN);
             rlimit const limit{OUTPUT_SIZE_LIMIT, OUTPUT_SIZE_LIMIT};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(127);
@@ -371,7 +447,42 @@ Program::~Program()
 {
     if (!reaped_ && id_ > 0) {
         end();
-        static_cast<void>(wait());
+        try {
+            static_cast<void>(wait());
+        } catch (std::exception const& error) {
+            std::fprintf(stderr, "program_runner: %s\n", error.what());
+        }
+    }
+}
+
+// Whether the program ends within `milliseconds`, as its pidfd tells, or
+// where there is none, as waitid(2) does, looking every 10 ms.
+bool Program::ends_within(int milliseconds) const
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point const deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        auto const left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        if (ended) {
+            pollfd gone{ended.get(), POLLIN, 0};
+            int const count = ::poll(&gone, 1, static_cast<int>(left));
+            if (count >= 0)
+                return count > 0;
+            if (errno != EINTR)
+                fail("poll");
+            continue;
+        }
+        siginfo_t seen{};
+        if (::waitid(P_PID, static_cast<id_t>(id_), &seen, WEXITED | WNOHANG | WNOWAIT) != 0 &&
+            errno != EINTR)
+            fail("waitid");
+        if (seen.si_pid == id_)
+            return true;
+        pollfd none{-1, 0, 0};
+        ::poll(&none, 1, 10);
     }
 }
 
@@ -383,19 +494,29 @@ void Program::end()
         return;
     input.reset();
     terminal.reset();
-    pollfd gone{ended.get(), POLLIN, 0};
-    if (!ended || ::poll(&gone, 1, 60'000) <= 0)
+    if (!ends_within(PATIENCE_MILLISECONDS))
         ::kill(id_, SIGKILL);
 }
 
+// A program that does not end within a minute is killed, so that the suite
+// goes on, and the test fails with what the program was doing.
 Ending Program::wait()
 {
+    std::string seen;
+    if (!reaped_ && !ends_within(PATIENCE_MILLISECONDS)) {
+        seen = process_state(id_).described();
+        ::kill(id_, SIGKILL);
+    }
     int status = 0;
     while (::waitpid(id_, &status, 0) < 0) {
         if (errno != EINTR)
             fail("waitpid");
     }
     reaped_ = true;
+    if (!seen.empty())
+        throw std::runtime_error("the program did not end within " +
+                                 std::to_string(PATIENCE_MILLISECONDS / 1000) +
+                                 " s, and was killed; last seen: " + seen);
     Ending ending;
     if (WIFEXITED(status))
         ending.exit_status = WEXITSTATUS(status);
@@ -416,7 +537,25 @@ std::string Program::written_file() const
 
 long Program::peak_resident_kib()
 {
-    std::string const text = read_whole(report_.get());
+    // peak_runner writes its report and ends with the program, closing the
+    // pipe; a minute without either fails the test.
+    std::string text;
+    for (char buffer[64];;) {
+        pollfd ready{report_.get(), POLLIN, 0};
+        int const count = ::poll(&ready, 1, PATIENCE_MILLISECONDS);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            throw std::runtime_error("peak_runner neither reported nor ended within " +
+                                     std::to_string(PATIENCE_MILLISECONDS / 1000) + " s; it wrote: \"" +
+                                     text + "\"");
+        ssize_t const got = ::read(report_.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
     report_.reset();
     if (text.empty())
         throw std::runtime_error("peak_runner reported nothing");
@@ -424,13 +563,6 @@ long Program::peak_resident_kib()
 }
 
 namespace {
-
-// A file of /proc/PID: what it says now, or nothing once it is gone.
-std::string process_file(pid_t id, char const* name)
-{
-    Descriptor const file(::open(("/proc/" + std::to_string(id) + name).c_str(), O_RDONLY | O_CLOEXEC));
-    return file ? read_whole(file.get()) : std::string();
-}
 
 // The numbers of the system calls a test waits to see a program blocked in,
 // in one system-call table, the table's name, and those of the calls.
@@ -478,30 +610,6 @@ CallTable call_table(pid_t id)
     default:
         return {};
     }
-}
-
-// What a process is doing, as /proc/PID/stat and /proc/PID/syscall tell it.
-struct ProcessState {
-    char state = '?';   // R running, S asleep, Z ended, ...; '?' once gone
-    std::string call{}; // "NR arg1 ... sp pc", "running", or "" where not told
-    [[nodiscard]] std::string described() const
-    {
-        return std::string("state ") + state + ", /proc/PID/syscall \"" +
-               call.substr(0, call.find_last_not_of('\n') + 1) + "\"";
-    }
-};
-
-ProcessState process_state(pid_t id)
-{
-    ProcessState seen;
-    std::string const stat = process_file(id, "/stat");
-    // The state follows the command's name, in parentheses that the name
-    // itself may contain.
-    if (std::size_t const name_end = stat.rfind(") ");
-        name_end != std::string::npos && name_end + 2 < stat.size())
-        seen.state = stat[name_end + 2];
-    seen.call = process_file(id, "/syscall");
-    return seen;
 }
 
 // Looks every 10 ms, for as long as a pump waits, until the program is
@@ -664,8 +772,11 @@ Pumped Pump::run(std::function<bool()> const& done)
                 read_from(collected_[index]);
         if (ready.back().revents != 0) {
             // Everything it wrote is in the pipes by now: what is ready is read,
-            // with no wait for helpers that may hold them open.
-            for (bool more = true; more;) {
+            // with no wait for helpers that may hold them open, and for a
+            // minute at most, should a helper go on writing.
+            auto const deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(PATIENCE_MILLISECONDS);
+            for (bool more = true; more && std::chrono::steady_clock::now() < deadline;) {
                 more = false;
                 for (Collected& stream : collected_) {
                     pollfd waiting{stream.from->get(), POLLIN, 0};
@@ -691,7 +802,10 @@ ProgramRun finish_run(Program& program, std::string const& input, Pump::MoreInpu
     if (program.errors)
         pump.collect(program.errors, run.errors);
     if (pump.until_ended(program.ended).run() == Pumped::silent)
-        throw std::runtime_error("grades neither wrote nor ended for a minute");
+        throw std::runtime_error("grades neither wrote nor ended for " +
+                                 std::to_string(PATIENCE_MILLISECONDS / 1000) +
+                                 " s; last seen: " + process_state(program.id()).described() +
+                                 "; its output: \"" + run.output + "\"; its errors: \"" + run.errors + "\"");
     Ending const ending = program.wait();
     run.exit_status = ending.exit_status;
     run.signal = ending.signal;
@@ -740,8 +854,7 @@ bool emulated()
 
 char const* grades_executable()
 {
-    char const* chosen = std::getenv("GRADES_EXECUTABLE");
-    return chosen != nullptr && *chosen != '\0' ? chosen : GRADES_EXECUTABLE;
+    return helper("GRADES_EXECUTABLE", GRADES_EXECUTABLE);
 }
 
 ProgramRun run_grades_on(std::string const& input)

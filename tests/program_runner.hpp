@@ -81,7 +81,8 @@ inline constexpr int NARROW_PIPE_SIZE = 4096;
 enum class StandardErrors { pipe, with_output, terminal, closed, full_pipe };
 
 struct Launch {
-    // The program to run: grades unless another is named.
+    // The program to run: grades unless another is named. FLOOR_PROGRAM
+    // stands for the floor built for grades' machine.
     std::string program;
     std::vector<std::string> arguments;
     StandardInput standard_input = StandardInput::pipe;
@@ -139,6 +140,8 @@ class Program {
     Descriptor ended;    // readable once the program has ended
 
     [[nodiscard]] pid_t id() const { return id_; }
+    // How it ended; throws, saying what it was doing, when it has not ended
+    // within a minute, after killing it.
     Ending wait();
     // Closes its input and hangs its terminal up, as a person ends a run,
     // and kills it only if it does not end.
@@ -155,6 +158,8 @@ class Program {
     [[nodiscard]] testing::AssertionResult waits_in_read() const;
 
   private:
+    [[nodiscard]] bool ends_within(int milliseconds) const;
+
     pid_t id_ = -1;
     bool reaped_ = false;
     Descriptor output_file_;
@@ -238,7 +243,9 @@ std::string with_unix_line_ends(std::string const& text);
 ProgramRun run_grades_on(std::string const& input);
 
 // The executable under test: the one built beside the tests, or another
-// build of it named by the environment variable GRADES_EXECUTABLE.
+// build of it named by the environment variable GRADES_EXECUTABLE (with
+// GRADES_EMULATOR, GRADES_PEAK_RUNNER and GRADES_FLOOR_PROGRAM where it is
+// built for another machine).
 char const* grades_executable();
 
 // Whether the programs under test run under an emulator.

@@ -1219,6 +1219,8 @@ class Run:
         self.durations = {}
         self.results = {}
         self.errors = []
+        self.sanitized = None  # the SanitizedCopy, where survivors are tried again
+        self.accepted = {}  # the accepted survivors, by identifier
 
     def record_kill(self, path, test):
         with self.lock:
@@ -1316,37 +1318,42 @@ def end_marked_processes(token, whole_run=False):
 
 
 class Worker:
-    def __init__(self, index, run, root, originals, build_jobs, test_jobs):
+    """A copy of the tree in which mutants are built and tested, one at a
+    time, with one preset."""
+
+    def __init__(self, index, run, root, originals, build_jobs, test_jobs, preset=None):
         self.index = index
         self.run = run
         self.root = root
-        self.tree = run.args.work_dir / f"worker-{index}"
-        self.build_dir = self.tree / "build" / f"mutation-{run.args.preset}"
+        self.tree = run.args.work_dir / (
+            f"worker-{index}" if isinstance(index, int) else str(index)
+        )
+        self.preset = preset or run.args.preset
+        self.build_dir = self.tree / "build" / f"mutation-{self.preset}"
         self.originals = originals
         self.build_jobs = build_jobs
         self.test_jobs = test_jobs
         self.mutated = None
         self.test_names = []
         self.token = f"{run.token}-{index}"
-        # The sanitize build of the same copy, made when the first survivor
-        # comes: a survivor is tried there too, so that a memory fault or
-        # undefined behaviour that the release build hides counts as noticed.
-        preset = run.args.sanitize_preset
-        self.sanitized_dir = self.tree / "build" / f"mutation-{preset}" if preset else None
-        self.sanitized_names = None
-        self.sanitized_timeout = None
 
     def log(self, message):
         if self.run.args.verbose:
             print(f"[worker {self.index}] {message}", file=sys.stderr, flush=True)
 
-    def prepare(self):
-        """Copies the tree, configures and builds it."""
+    def copy_tree(self):
         self.tree.mkdir(parents=True, exist_ok=True)
         excluded = {self.run.args.work_dir.resolve()}
         sync_tree(self.root, self.tree, excluded)
+
+    def prepare(self):
+        """Copies the tree, configures and builds it."""
+        self.copy_tree()
+        self.build_tree()
+
+    def build_tree(self):
         # Ninja, where it is installed: it starts a rebuild sooner than make.
-        self.configure(self.run.args.preset, self.build_dir)
+        self.configure(self.preset, self.build_dir)
         self.command(
             ["cmake", "--build", str(self.build_dir), "-j", str(self.build_jobs)], "build"
         )
@@ -1379,62 +1386,6 @@ class Worker:
                 configure + (["-G", generator] if generator else []), "configure", cwd=self.tree
             )
 
-    def prepare_sanitized(self):
-        """Configures and builds the sanitize copy of the unmutated tree, whose
-        tests must pass; their durations set its time limit."""
-        self.restore()
-        self.configure(self.run.args.sanitize_preset, self.sanitized_dir)
-        self.command(
-            ["cmake", "--build", str(self.sanitized_dir), "-j", str(self.build_jobs)],
-            "sanitize build",
-            cwd=self.sanitized_dir,
-        )
-        listing = self.command(
-            ["ctest", "--test-dir", str(self.sanitized_dir), "--show-only=json-v1"],
-            "list sanitized tests",
-            cwd=self.sanitized_dir,
-        )
-        names = [test["name"] for test in json.loads(listing)["tests"]]
-        output = self.run_unmutated(self.sanitized_dir, names, 300, "the sanitize build's tests")
-        slowest = max((seconds for _, _, seconds in parse_ctest(output, names)), default=1.0)
-        self.sanitized_timeout = max(10, math.ceil(4 * slowest))
-        self.sanitized_names = names
-
-    def try_sanitized(self, mutant, text, began, built):
-        """A survivor of the release build, tried on the sanitize build."""
-        if self.sanitized_names is None:
-            self.prepare_sanitized()
-        failed = self.build_mutant(mutant, text, self.sanitized_dir, began)
-        if failed is not None:
-            return failed
-        timeout = self.sanitized_timeout
-        tests = self.run.start(
-            self.ctest_command(timeout, build_dir=self.sanitized_dir),
-            cwd=self.sanitized_dir,
-            env=self.test_environment(),
-        )
-        output = self.run.finish(tests, timeout * 3 + 120)
-        end_marked_processes(self.token)
-        seconds = time.monotonic() - began
-        if output is None:
-            return Outcome("timeout", killer="(ctest, sanitize)", seconds=seconds)
-        failed = failures(parse_ctest(output, self.sanitized_names))
-        if tests.returncode == 0 and not failed:
-            return Outcome("survived", seconds=seconds, build_seconds=built)
-        if not failed:
-            raise RuntimeError(
-                f"worker {self.index}: sanitized ctest failed with no failed test:\n"
-                f"{output[-4000:]}"
-            )
-        noticed = [name for name, status in failed if status != "Timeout"]
-        if noticed:
-            return Outcome(
-                "killed", killer=f"{noticed[0]} (sanitize)", seconds=seconds, build_seconds=built
-            )
-        return Outcome(
-            "timeout", killer=f"{failed[0][0]} (sanitize)", seconds=seconds, build_seconds=built
-        )
-
     def run_unmutated(self, build_dir, names, timeout, what):
         """Runs a build's suite with no mutant in place, which must pass; its output."""
         tests = self.run.start(
@@ -1445,14 +1396,41 @@ class Worker:
         output = self.run.finish(tests, 1800)
         end_marked_processes(self.token)
         if output is None or tests.returncode != 0:
-            failed = [
-                f"{name} ({status})" for name, status in failures(parse_ctest(output or "", names))
-            ]
+            failed = failures(parse_ctest(output or "", names))
+            held_up = output is not None and failed
+            if held_up and self.pass_alone(build_dir, names, failed, timeout):
+                print(
+                    f"mutate: worker {self.index}: {what} that failed on a busy machine pass when"
+                    f" run again alone: {', '.join(name for name, _ in failed)}",
+                    flush=True,
+                )
+                return output
             raise RuntimeError(
                 f"worker {self.index}: {what} fail without any mutant: "
-                + (", ".join(failed) or (output or "ctest hung")[-4000:])
+                + (
+                    ", ".join(f"{name} ({status})" for name, status in failed)
+                    or (output or "ctest hung")[-4000:]
+                )
             )
         return output
+
+    def pass_alone(self, build_dir, names, failed, timeout):
+        """Whether the tests that failed pass when run again, one at a time.
+        Some tests take the time that keys are typed apart, and on a busy
+        machine a test can be held up longer than a person would be."""
+        numbers = sorted({names.index(name) + 1 for name, _ in failed if name in names})
+        if len(numbers) != len(failed) or len(failed) > 3:
+            return False
+        command = self.ctest_command(timeout, stop=False, build_dir=build_dir)
+        command[command.index("-j") + 1] = "1"
+        tests = self.run.start(
+            command + ["-I", "0,0,0," + ",".join(map(str, numbers))],
+            cwd=build_dir,
+            env=self.test_environment(),
+        )
+        output = self.run.finish(tests, 600)
+        end_marked_processes(self.token)
+        return output is not None and tests.returncode == 0
 
     def check_unmutated(self):
         """Runs the suite on the copy as it is, which must pass; the tests'
@@ -1580,8 +1558,15 @@ class Worker:
         results = parse_ctest(output, self.test_names)
         failed = failures(results)
         if tests.returncode == 0 and not failed:
-            if self.sanitized_dir is not None:
-                return self.try_sanitized(mutant, text, began, built)
+            # A listed survivor passes either way: the sanitize build would
+            # only tell that the list could lose it.
+            listed = mutant.identifier in self.run.accepted
+            left_out = listed and self.run.args.sanitize_unlisted_only
+            if self.run.sanitized is not None and not left_out:
+                outcome = self.run.sanitized.try_survivor(mutant, text)
+                outcome.seconds += seconds
+                outcome.build_seconds += built
+                return outcome
             return Outcome("survived", seconds=seconds, build_seconds=built)
         if not failed:
             raise RuntimeError(
@@ -1592,6 +1577,73 @@ class Worker:
             self.run.record_kill(mutant.path, noticed[0])
             return Outcome("killed", killer=noticed[0], seconds=seconds, build_seconds=built)
         return Outcome("timeout", killer=failed[0][0], seconds=seconds, build_seconds=built)
+
+
+class SanitizedCopy(Worker):
+    """The copy built with the sanitize preset, on which every worker's
+    survivor is tried again, so that a memory fault or undefined behaviour
+    that the release build hides counts as noticed. Survivors are few, and a
+    copy costs a whole build: the workers share this one, a survivor at a
+    time, and it is built when the first survivor comes."""
+
+    def __init__(self, run, root, originals, build_jobs, test_jobs):
+        super().__init__(
+            "sanitize", run, root, originals, build_jobs, test_jobs, run.args.sanitize_preset
+        )
+        self.lock = threading.Lock()
+        self.timeout = None
+
+    def prepare(self):
+        """Builds the unmutated copy, whose tests must pass; their durations
+        set its time limit."""
+        self.build_tree()
+        listing = self.command(
+            ["ctest", "--test-dir", str(self.build_dir), "--show-only=json-v1"],
+            "list sanitized tests",
+        )
+        self.test_names = [test["name"] for test in json.loads(listing)["tests"]]
+        output = self.run_unmutated(
+            self.build_dir, self.test_names, 300, "the sanitize build's tests"
+        )
+        slowest = max(
+            (seconds for _, _, seconds in parse_ctest(output, self.test_names)), default=1.0
+        )
+        self.timeout = max(10, math.ceil(4 * slowest))
+
+    def try_survivor(self, mutant, text):
+        """A survivor of the release build, tried here; its outcome, with the
+        time spent here."""
+        with self.lock:
+            began = time.monotonic()
+            if self.timeout is None:
+                self.prepare()
+            failed = self.build_mutant(mutant, text, self.build_dir, began)
+            if failed is not None:
+                return failed
+            built = time.monotonic() - began
+            tests = self.run.start(
+                self.ctest_command(self.timeout), cwd=self.build_dir, env=self.test_environment()
+            )
+            output = self.run.finish(tests, self.timeout * 3 + 120)
+            end_marked_processes(self.token)
+        seconds = time.monotonic() - began
+        if output is None:
+            return Outcome("timeout", killer="(ctest, sanitize)", seconds=seconds)
+        failed = failures(parse_ctest(output, self.test_names))
+        if tests.returncode == 0 and not failed:
+            return Outcome("survived", seconds=seconds, build_seconds=built)
+        if not failed:
+            raise RuntimeError(
+                f"sanitized ctest failed with no failed test:\n{output[-4000:]}"
+            )
+        noticed = [name for name, status in failed if status != "Timeout"]
+        if noticed:
+            return Outcome(
+                "killed", killer=f"{noticed[0]} (sanitize)", seconds=seconds, build_seconds=built
+            )
+        return Outcome(
+            "timeout", killer=f"{failed[0][0]} (sanitize)", seconds=seconds, build_seconds=built
+        )
 
 
 # ---------------------------------------------------------------------------
@@ -1682,6 +1734,13 @@ def parse_arguments(argv):
         metavar="PRESET",
         help="the configure preset that every survivor is tried on again, so that a memory"
         " fault counts as noticed (default: %(default)s, where ROOT has it; '' for none)",
+    )
+    parser.add_argument(
+        "--sanitize-unlisted-only",
+        action="store_true",
+        help="try on the sanitize preset only the survivors that the list does not name: the"
+        " verdict is the same, and the sanitize copy is built only for such a survivor; a listed"
+        " one that the sanitize build would notice is then not reported",
     )
     parser.add_argument(
         "-v", "--verbose", action="store_true", help="print every mutant's outcome"
@@ -1782,8 +1841,11 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
     share = max(1, cpus // jobs)
     build_jobs, test_jobs = share, max(2, share)
     run = Run(args, uuid.uuid4().hex)
+    run.accepted = accepted
     originals = {path: (args.root / path).read_bytes() for path in paths}
     workers = [Worker(i, run, args.root, originals, build_jobs, test_jobs) for i in range(jobs)]
+    if args.sanitize_preset:
+        run.sanitized = SanitizedCopy(run, args.root, originals, build_jobs, test_jobs)
     args.work_dir.mkdir(parents=True, exist_ok=True)
     # Two runs on the same copies would build each other's mutants.
     lock = open(args.work_dir / "lock", "w")
@@ -1793,6 +1855,8 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
         print(f"mutate: another run is using {args.work_dir}", file=sys.stderr)
         return 2
     load_history(run, args.work_dir / "results.json")
+    if run.sanitized is not None:
+        run.sanitized.copy_tree()
     print(
         f"mutate: {len(chosen)} of {len(mutants)} mutants in {plural(len(paths), 'file')}"
         + (f" (--sample {len(chosen)} --seed {seed})" if seed is not None else "")
@@ -1893,7 +1957,7 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
         go.set()
         for thread in threads:
             thread.join()
-        for worker in workers:
+        for worker in workers + ([run.sanitized] if run.sanitized else []):
             worker.restore()
         for signum, handler in handlers.items():
             signal.signal(signum, handler)

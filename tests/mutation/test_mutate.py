@@ -537,6 +537,45 @@ class WholeRun(TinyProject):
         self.assertFalse(alive(helper), "the helper of the blocked test still runs")
 
 
+# Fails the first time it runs in a copy, as a test that takes the time keys
+# are typed apart can on a busy machine; or, with NEVER set, every time.
+PROJECT_FLAKY_CHECK = textwrap.dedent(
+    """\
+    if(NOT EXISTS ${CMAKE_CURRENT_LIST_DIR}/failed-once OR DEFINED ENV{NEVER})
+      file(WRITE ${CMAKE_CURRENT_LIST_DIR}/failed-once "")
+      message(FATAL_ERROR "held up")
+    endif()
+    execute_process(COMMAND ${PROGRAM} OUTPUT_VARIABLE printed)
+    if(NOT printed STREQUAL "6\\n")
+      message(FATAL_ERROR "printed ${printed}")
+    endif()
+    """
+)
+
+
+class UnmutatedRun(TinyProject):
+    def setUp(self):
+        super().setUp()
+        (self.root / "check.cmake").write_text(PROJECT_FLAKY_CHECK)
+
+    def test_a_test_that_fails_once_and_then_alone_passes_is_told_and_the_run_goes_on(self):
+        result = self.run_script()
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("pass when run again alone: prints_six", result.stdout)
+        self.assertIn("Survived, unexplained:       2", result.stdout)
+
+    def test_a_test_that_fails_again_stops_the_run(self):
+        result = subprocess.run(
+            self.command(),
+            capture_output=True,
+            text=True,
+            timeout=600,
+            env=dict(os.environ, NEVER="1"),
+        )
+        self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+        self.assertIn("fail without any mutant: prints_six (Failed)", result.stderr)
+
+
 def alive(pid):
     try:
         state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
@@ -592,3 +631,24 @@ class SanitizedRun(TinyProject):
         status, killer = self.outcomes()[deleted[0]]
         self.assertEqual((status, killer), ("killed", "prints_six (sanitize)"))
         self.assertEqual(self.outcomes("--sanitize-preset", "")[deleted[0]], ("survived", ""))
+
+    def test_a_listed_survivor_can_be_left_off_the_sanitize_build(self):
+        listed = self.run_script("--list-only").stdout.splitlines()
+        deleted = [line.split()[0] for line in listed if "delete three;  =>" in line]
+        self.accepted.write_text(f"{deleted[0]}  its leak is seen only by the sanitize build\n")
+        outcome = self.outcomes("--sanitize-unlisted-only")[deleted[0]]
+        self.assertEqual(outcome, ("survived", ""))
+        self.assertFalse((self.root / "build" / "mutation" / "sanitize" / "build").exists())
+        self.accepted.write_text("# none\n")
+        outcome = self.outcomes("--sanitize-unlisted-only")[deleted[0]]
+        self.assertEqual(outcome, ("killed", "prints_six (sanitize)"))
+
+    def test_the_workers_share_one_sanitize_copy(self):
+        listed = self.run_script("--list-only").stdout.splitlines()
+        deleted = [line.split()[0] for line in listed if "delete three;  =>" in line]
+        outcome = self.outcomes("--jobs", "3")[deleted[0]]
+        self.assertEqual(outcome, ("killed", "prints_six (sanitize)"))
+        work = self.root / "build" / "mutation"
+        self.assertTrue((work / "sanitize" / "build" / "mutation-sanitize").is_dir())
+        self.assertEqual(sorted(work.glob("worker-*/build/mutation-sanitize")), [])
+        self.assertEqual((work / "sanitize" / "src" / "tiny.cpp").read_text(), LEAKING_SOURCE)
