@@ -5,7 +5,8 @@
 # and so does every message the program writes, as the built program writes
 # it, with the parts that vary (line, student, grade, entry, reason) left open.
 # At 80 columns, as man shows a page on such a terminal, no line is wider
-# than the screen and no message is broken within a sentence: each stands
+# than the screen or stretched with runs of spaces, and no message is
+# broken within a sentence: each stands
 # whole on one line, or has its last sentences on the next line, indented
 # deeper, so that a reader sees one message.
 # A PAGE whose name ends in .txt is plain text instead, read a paragraph at a
@@ -130,6 +131,12 @@ for page in "$@"; do
       LC_ALL=C.UTF-8 "$groff" -k -man -Tutf8 -rLL=${length}n -P-cbou "$page" >"$work/narrow" 2>/dev/null
       wide=$(LC_ALL=C.UTF-8 grep -nP '^.{81,}' "$work/narrow" || true)
       [[ -z $wide ]] || problems+=("at a line length of $length, lines wider than 80 columns:"$'\n'"$wide")
+      # A paragraph set flush to the right margin stretches a line that
+      # holds an unbroken message; the pages are set ragged-right. Runs of
+      # three spaces or more between words are left only in the header and
+      # the footer and after a list's tag (the first word of a line).
+      stretched=$(sed -e '1d' -e '$d' "$work/narrow" | sed -E 's/^ *[^ ]+ +//' | grep -nE '[^ ]   +[^ ]' || true)
+      [[ -z $stretched ]] || problems+=("at a line length of $length, lines stretched with runs of spaces:"$'\n'"$stretched")
       join_continuations <"$work/narrow" >"$work/narrow-joined"
       flatten <"$work/narrow" >"$work/narrow-flat"
       while IFS= read -r message; do
