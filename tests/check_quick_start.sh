@@ -12,29 +12,33 @@
 # the second order is finished here, with the first line, instead of in a
 # clone of its own, where the second line would build and test all again.
 #
+# It checks the last commit, the README and the expected output included:
+# what is not committed yet plays no part.
+#
 # Needs git, and what the README's Quick start asks for.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail() { echo "check_quick_start: $*" >&2; exit 1; }
 
-lines=$(sed -n '/^## Quick start/,/^## /p' README.md | sed -n '/^```sh$/,/^```$/p' | grep -v '^```')
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+git clone -q . "$work/first"
+lines=$(sed -n '/^## Quick start/,/^## /p' "$work/first/README.md" | sed -n '/^```sh$/,/^```$/p' | grep -v '^```')
 [[ $(wc -l <<<"$lines") == 2 ]] || fail "the Quick start should have two command lines, not: $lines"
 start_line=$(sed -n 1p <<<"$lines")
 test_line=$(sed -n 2p <<<"$lines")
 [[ $test_line =~ ^cmake\ .*\&\&\ ctest\  ]] || fail "the second line does not run ctest: $test_line"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # find_package(GTest) then finds nothing, as on a machine without it.
 echo 'set(CMAKE_DISABLE_FIND_PACKAGE_GTest ON)' >"$work/no-googletest.cmake"
 
 start() { # clone
   local status=0
   (cd "$1" && CMAKE_TOOLCHAIN_FILE=$work/no-googletest.cmake bash -c "$start_line") \
-    <tests/example_class.txt >"$work/output" 2>"$work/errors" || status=$?
+    <"$1/tests/example_class.txt" >"$work/output" 2>"$work/errors" || status=$?
   [[ $status == 0 ]] || fail "the first line failed with status $status in $1: $(tail -n 20 "$work/errors")"
   # What the build printed comes first; the program's output is at the end.
-  tail -c "$(stat -c %s tests/example_class.expected)" "$work/output" | cmp - tests/example_class.expected ||
+  tail -c "$(stat -c %s "$1/tests/example_class.expected")" "$work/output" | cmp - "$1/tests/example_class.expected" ||
     fail "the program started by the first line did not write the example class's results"
 }
 run_tests() { # clone
@@ -44,7 +48,6 @@ run_tests() { # clone
     fail "the second line ran no tests in $1: $(tail -n 10 "$work/test-output")"
 }
 
-git clone -q . "$work/first"
 start "$work/first"
 run_tests "$work/first"
 echo "check_quick_start: in a fresh clone, the first line then the second"
