@@ -1863,7 +1863,8 @@ def run_mutants(args, paths, texts, mutants, chosen, accepted, stale, seed):
         + f"; {plural(jobs, 'worker')}, each building with -j {build_jobs}"
         + f" and testing with -j {test_jobs}"
         + (
-            f"; survivors tried again on the {args.sanitize_preset} preset"
+            f"; survivors{' that the list does not name' if args.sanitize_unlisted_only else ''}"
+            f" tried again on the {args.sanitize_preset} preset"
             if args.sanitize_preset
             else ""
         ),
