@@ -35,6 +35,23 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check_manual: $*" >&2; exit 1; }
 
+# The pass mark, as the program has it, and the words that tell it: every
+# page says "6 or more" (or "6 ou mais") with the program's own mark, and so
+# does the Debian package's description.
+source_tree=$(dirname "$readme")
+pass_mark=$(sed -n 's/^inline constexpr float PASS_MARK = \([0-9][0-9.]*\)F;.*/\1/p' "$source_tree/src/grade_table.hpp")
+pass_mark=${pass_mark%.0}
+[[ -n $pass_mark ]] || fail "found no PASS_MARK in $source_tree/src/grade_table.hpp"
+check_pass_mark() { # file
+  local told
+  told=$(grep -oE '[0-9][0-9.]* (or more|ou mais)' "$1" | sort -u || true)
+  [[ -n $told ]] || fail "$2 does not say which average passes (\"$pass_mark or more\")"
+  [[ $told == "$pass_mark or more" || $told == "$pass_mark ou mais" ]] ||
+    fail "$2 says an average of $(tr '\n' ',' <<<"$told") passes, but the program's PASS_MARK is $pass_mark"
+}
+tr '\n' ' ' <"$source_tree/cmake/Install.cmake" | tr -s ' ' >"$work/package.txt"
+check_pass_mark "$work/package.txt" "cmake/Install.cmake (the package's description)"
+
 # The entries listed in the sentence "So `7`, `7.5`, ... are grades; ... are not".
 entries=$(sed -n '/^## Entries/,/^## /p' "$readme" | tr '\n' ' ' | grep -o 'So `.*` are not' |
   grep -o '`[^`]*`' | tr -d '`')
@@ -157,6 +174,7 @@ for page in "$@"; do
   for entry in $entries; do
     grep -qF -- " $entry" "$work/page.txt" || fail "$page leaves out the entry $entry"
   done
+  check_pass_mark "$work/page.txt" "$page"
   while IFS= read -r message; do
     grep -qE -- "$(pattern_of "$message")" "$work/page.txt" || fail "$page leaves out the message: $message"
   done <<<"$messages"
