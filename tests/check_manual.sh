@@ -47,7 +47,7 @@ check_pass_mark() { # file
   told=$(grep -oE '[0-9][0-9.]* (or more|ou mais)' "$1" | sort -u || true)
   [[ -n $told ]] || fail "$2 does not say which average passes (\"$pass_mark or more\")"
   [[ $told == "$pass_mark or more" || $told == "$pass_mark ou mais" ]] ||
-    fail "$2 says an average of $(tr '\n' ',' <<<"$told") passes, but the program's PASS_MARK is $pass_mark"
+    fail "$2 says an average of $(paste -sd, <<<"$told" | sed 's/,/, /g') passes, but the program's PASS_MARK is $pass_mark"
 }
 tr '\n' ' ' <"$source_tree/cmake/Install.cmake" | tr -s ' ' >"$work/package.txt"
 check_pass_mark "$work/package.txt" "cmake/Install.cmake (the package's description)"
