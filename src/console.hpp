@@ -24,6 +24,7 @@ struct ConsoleBuffers {
     InputBuffers input;
     DropBuffer dropped;
     std::array<char, OUTPUT_BUFFER_SIZE> output;
+    std::array<char, MESSAGE_BUFFER_SIZE> message;
 };
 
 enum class EntryKind {
@@ -67,7 +68,7 @@ class Console {
   public:
     explicit Console(ConsoleBuffers& buffers)
         : terminal_(buffers.dropped), input_(buffers.input, terminal_.is_input()),
-          output_(os::Stream::output, buffers.output)
+          output_(os::Stream::output, buffers.output), message_(buffers.message)
     {
     }
 
@@ -116,8 +117,7 @@ class Console {
     template <typename PrintMessage>
     void tell(PrintMessage const& print_message)
     {
-        std::array<char, MESSAGE_BUFFER_SIZE> buffer; // only what is printed is looked at
-        Output errors{os::Stream::errors, buffer};
+        Output errors{os::Stream::errors, message_};
         print_message(errors);
         // Standard error is where a failure would be told, so one of its own
         // cannot be; the exit status still says that the run failed.
@@ -145,6 +145,7 @@ class Console {
     Terminal terminal_;
     Input input_;
     Output output_;
+    std::array<char, MESSAGE_BUFFER_SIZE>& message_;
     bool started_ = false;
     std::optional<Stop> stop_;
 };

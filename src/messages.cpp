@@ -7,12 +7,11 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <string_view>
 
 namespace {
 
-static_assert(MESSAGE_BUFFER_SIZE > ShownEntry{}.characters.size() + 3 * NUMBER_TEXT_CAPACITY + 100);
+static_assert(MESSAGE_BUFFER_SIZE > ShownEntry{}.characters.size() + 4 * NUMBER_TEXT_CAPACITY + 120);
 
 // An entry short enough to be shown whole, its decimal commas made points.
 struct CorrectedEntry {
@@ -22,23 +21,49 @@ struct CorrectedEntry {
     [[nodiscard]] std::string_view view() const { return {characters.data(), length}; }
 };
 
+// What the message about an invalid entry builds, kept in static storage as
+// the run's other buffers are: a run may be given a small stack (ulimit -s),
+// and a typo must not need more of it than a grade does.
+ShownEntry shown;
+CorrectedEntry corrected;
+
 // Grades are written with a decimal comma in Brazil, so 7,5 is the typo most
 // people make: when the entry is shown whole, its comma stands before a digit,
 // and points in place of its commas give a grade, the message can say exactly
 // what to type. A comma at the end of an entry separates; it is no decimal
-// comma.
-std::optional<CorrectedEntry> with_decimal_point(std::string_view entry)
+// comma. The grade, then, in `corrected`.
+bool with_decimal_point(std::string_view entry)
 {
     std::size_t const comma = entry.find(',');
     if (entry.size() > SHOWN_ENTRY_CHARACTERS || comma == std::string_view::npos ||
         comma + 1 == entry.size() || entry[comma + 1] < '0' || entry[comma + 1] > '9')
-        return std::nullopt;
-    CorrectedEntry corrected;
+        return false;
     std::replace_copy(entry.begin(), entry.end(), corrected.characters.begin(), ',', '.');
     corrected.length = entry.size();
-    if (!parse_grade(corrected.view()))
-        return std::nullopt;
-    return corrected;
+    return parse_grade(corrected.view()).has_value();
+}
+
+// Grades copied from a web page, a word processor or a spreadsheet bring
+// spaces of other kinds than the plain one, which look the same but
+// separate nothing: whether the entry holds one, and would be grades, or
+// nothing at all, were each a plain space.
+bool grades_but_for_spaces(std::string_view entry)
+{
+    bool found = false;
+    std::size_t part = 0; // where the part after the last such space begins
+    for (std::size_t at = 0; at < entry.size();) {
+        std::size_t const space = space_length(entry.substr(at));
+        if (space == 0) {
+            ++at;
+            continue;
+        }
+        if (at > part && !parse_grade(entry.substr(part, at - part)))
+            return false;
+        found = true;
+        at += space;
+        part = at;
+    }
+    return found && (part == entry.size() || parse_grade(entry.substr(part)));
 }
 
 // The reason for a failure, in the program's own words where it has them.
@@ -75,9 +100,17 @@ void print_invalid_entry(Output& errors, bool at_terminal, int student, int grad
     errors.print("Nota invalida");
     if (!at_terminal)
         errors.print(" na linha ", line);
-    errors.print(" para o aluno ", student, " (p", grade_number, "): \"", shown_entry(text).view(), "\". ");
-    if (std::optional<CorrectedEntry> const corrected = with_decimal_point(text))
-        errors.print("Use ponto decimal: ", corrected->view(), ".\n");
+    errors.print(" para o aluno ", student, " (p", grade_number, "): \"", shown_entry(text, shown), "\". ");
+    if (text.size() > MAX_ENTRY_LENGTH)
+        errors.print("Longa demais: uma nota tem no maximo ", static_cast<std::int64_t>(MAX_ENTRY_LENGTH),
+                     " bytes.\n");
+    else if (with_decimal_point(text))
+        errors.print("Use ponto decimal: ", corrected.view(), ".\n");
+    else if (grades_but_for_spaces(text))
+        errors.print(
+            "Contem um espaco incomum: ",
+            std::string_view{at_terminal ? "digite a nota de novo" : "salve o arquivo com espacos comuns"},
+            ".\n");
     else
         errors.print(std::string_view{at_terminal ? "Digite" : "Use"}, " um numero, como 7 ou 7.5.\n");
 }

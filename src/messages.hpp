@@ -12,7 +12,7 @@
 // the Output on standard error that it is handed, to be written in one go.
 
 // Room for any one message: the longest, of an invalid entry, holds the entry
-// as shown and up to three numbers, with some sixty bytes of text around them.
+// as shown and up to four numbers, with some 120 bytes of text around them.
 // An entry shown with all the combining marks it may carry takes some 5 KB.
 inline constexpr std::size_t MESSAGE_BUFFER_SIZE = 6144;
 

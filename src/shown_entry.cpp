@@ -78,9 +78,9 @@ class ShownText {
 
 } // namespace
 
-ShownEntry shown_entry(std::string_view entry)
+std::string_view shown_entry(std::string_view entry, ShownEntry& shown)
 {
-    ShownEntry shown;
+    shown.length = 0;
     ShownText text{shown};
     std::size_t characters = 0;
     // How many more combining marks may be drawn on the last character: none
@@ -112,5 +112,13 @@ ShownEntry shown_entry(std::string_view entry)
             marks_left = 0;
         }
     }
-    return shown;
+    return shown.view();
+}
+
+std::size_t space_length(std::string_view bytes)
+{
+    Character const character = decode(bytes);
+    if (character.length == 0 || character_class(character.code_point) != CharacterClass::space)
+        return 0;
+    return character.length;
 }

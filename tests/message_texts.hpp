@@ -39,6 +39,24 @@ inline std::string decimal_point_advice(std::string const& corrected)
     return "Use ponto decimal: " + corrected + ".";
 }
 
+// For an entry that holds a space other than the plain one: from a file or
+// a pipe, and at a terminal.
+inline std::string other_space_advice()
+{
+    return "Contem um espaco incomum: salve o arquivo com espacos comuns.";
+}
+
+inline std::string typed_other_space_advice()
+{
+    return "Contem um espaco incomum: digite a nota de novo.";
+}
+
+// For an entry longer than any grade may be.
+inline std::string too_long_advice()
+{
+    return "Longa demais: uma nota tem no maximo 4096 bytes.";
+}
+
 // An invalid entry, shown as `shown`, where the program was told it was: `where`
 // is empty at a terminal.
 inline std::string invalid_entry(std::string const& where, int student, int grade_number,

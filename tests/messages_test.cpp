@@ -133,6 +133,105 @@ INSTANTIATE_TEST_SUITE_P(
                                "7," + std::string(38, '5') + "...", std::nullopt}),
     [](auto const& info) { return info.param.name; });
 
+// The other advice: for a space other than the plain one, given where the
+// entry would be grades, or nothing at all, were each such space a plain
+// one; and for an entry longer than any grade, whatever it holds. Each is
+// worded for a file or a pipe and for a terminal.
+enum class Advised { number, other_space, too_long };
+
+struct OtherAdviceCase {
+    std::string name;
+    std::string entry;
+    std::string shown;
+    Advised advised;
+};
+
+void PrintTo(OtherAdviceCase const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class Advice : public Messages, public testing::WithParamInterface<OtherAdviceCase> {};
+
+TEST_P(Advice, SaysWhatIsWrongWithTheEntry)
+{
+    OtherAdviceCase const& expected = GetParam();
+    for (bool const at_terminal : {false, true})
+        console().tell(
+            [&](Output& errors) { print_invalid_entry(errors, at_terminal, 2, 2, expected.entry, 7); });
+    auto const advice = [&](bool at_terminal) {
+        switch (expected.advised) {
+        case Advised::other_space:
+            return at_terminal ? typed_other_space_advice() : other_space_advice();
+        case Advised::too_long:
+            return too_long_advice();
+        case Advised::number:
+            break;
+        }
+        return at_terminal ? typed_number_advice() : number_advice();
+    };
+    EXPECT_EQ(simulated_streams.errors, invalid_in_file(7, 2, 2, expected.shown, advice(false)) +
+                                            invalid_at_terminal(2, 2, expected.shown, advice(true)));
+}
+
+std::string repeated(std::string const& text, std::size_t count)
+{
+    std::string result;
+    for (std::size_t index = 0; index < count; ++index)
+        result += text;
+    return result;
+}
+
+std::string const NO_BREAK_SPACE = "\xc2\xa0";
+std::string const SHOWN_NO_BREAK_SPACE = "\\xc2\\xa0";
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, Advice,
+    testing::Values(
+        OtherAdviceCase{"a_no_break_space_after_a_grade", "7" + NO_BREAK_SPACE, "7" + SHOWN_NO_BREAK_SPACE,
+                        Advised::other_space},
+        OtherAdviceCase{"a_narrow_no_break_space_between_grades",
+                        "7\xe2\x80\xaf"
+                        "8.5",
+                        "7\\xe2\\x80\\xaf"
+                        "8.5",
+                        Advised::other_space},
+        OtherAdviceCase{"a_thin_space_before_a_grade",
+                        "\xe2\x80\x89"
+                        "7",
+                        "\\xe2\\x80\\x89"
+                        "7",
+                        Advised::other_space},
+        OtherAdviceCase{"spaces_in_a_row",
+                        "7" + NO_BREAK_SPACE +
+                            "\xe3\x80\x80"
+                            "8",
+                        "7" + SHOWN_NO_BREAK_SPACE +
+                            "\\xe3\\x80\\x80"
+                            "8",
+                        Advised::other_space},
+        OtherAdviceCase{"nothing_but_a_space", "\xe3\x80\x80", "\\xe3\\x80\\x80", Advised::other_space},
+        OtherAdviceCase{"a_braille_blank", "6\xe2\xa0\x80", "6\\xe2\\xa0\\x80", Advised::other_space},
+        OtherAdviceCase{"grades_and_spaces_longer_than_shown", repeated("1" + NO_BREAK_SPACE, 30),
+                        repeated("1" + SHOWN_NO_BREAK_SPACE, 20) + "...", Advised::other_space},
+        OtherAdviceCase{"a_space_beside_a_letter_gets_none", "7" + NO_BREAK_SPACE + "x",
+                        "7" + SHOWN_NO_BREAK_SPACE + "x", Advised::number},
+        OtherAdviceCase{"a_letter_before_a_space_gets_none", "x" + NO_BREAK_SPACE + "7",
+                        "x" + SHOWN_NO_BREAK_SPACE + "7", Advised::number},
+        OtherAdviceCase{"a_space_beside_a_decimal_comma_gets_none", "7,5" + NO_BREAK_SPACE,
+                        "7,5" + SHOWN_NO_BREAK_SPACE, Advised::number},
+        OtherAdviceCase{"a_hidden_space_gets_none", "7\xe2\x80\x8b", "7\\xe2\\x80\\x8b", Advised::number},
+        OtherAdviceCase{"a_space_cut_short_gets_none", "7\xc2", "7\\xc2", Advised::number},
+        OtherAdviceCase{"an_entry_of_4096_bytes_is_not_too_long", std::string(4095, '1') + "x",
+                        std::string(40, '1') + "...", Advised::number},
+        OtherAdviceCase{"an_entry_of_4097_bytes_is_too_long", std::string(4097, '1'),
+                        std::string(40, '1') + "...", Advised::too_long},
+        OtherAdviceCase{"too_long_with_a_decimal_comma", "7," + std::string(4095, '5'),
+                        "7," + std::string(38, '5') + "...", Advised::too_long},
+        OtherAdviceCase{"too_long_with_spaces", repeated("1" + NO_BREAK_SPACE, 1366),
+                        repeated("1" + SHOWN_NO_BREAK_SPACE, 20) + "...", Advised::too_long}),
+    [](auto const& info) { return info.param.name; });
+
 // Before a window that closes with the run goes, Enter is asked for: what
 // was typed ahead does not count, and a line end, the input's end or a
 // failure to read ends the wait.

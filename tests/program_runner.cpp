@@ -14,6 +14,7 @@
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -361,6 +362,16 @@ Program::Program(Launch const& launch)
         place(sources);
         if (launch.controlling_terminal && ::ioctl(STDIN_FILENO, TIOCSCTTY, 0) != 0)
             ::_exit(127);
+        if (launch.stack_limit_kib > 0) {
+            rlimit const limit{static_cast<rlim_t>(launch.stack_limit_kib) * 1024,
+                               static_cast<rlim_t>(launch.stack_limit_kib) * 1024};
+            if (::personality(ADDR_NO_RANDOMIZE) == -1)
+                ::_exit(STACK_NOT_FIXED);
+            char* const no_environment[] = {nullptr};
+            if (::setrlimit(RLIMIT_STACK, &limit) == 0)
+                ::execve(argv[0], const_cast<char* const*>(argv.data()), no_environment);
+            ::_exit(127);
+        }
         ::execvp(argv[0], const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }

@@ -74,6 +74,7 @@ enum class StandardOutput {
     terminal
 };
 inline constexpr long OUTPUT_SIZE_LIMIT = 100;
+inline constexpr int STACK_NOT_FIXED = 125;
 inline constexpr int NARROW_PIPE_SIZE = 4096;
 // with_output: standard error is standard output, as after 2>&1.
 // full_pipe: a pipe already full of dots when the run starts, so that the
@@ -99,6 +100,12 @@ struct Launch {
     // person's is: Ctrl-C and Ctrl-Z typed there signal the program, and a
     // hang-up sends SIGHUP.
     bool controlling_terminal = false;
+    // Runs the program with a stack of at most this many KiB, without an
+    // environment and without address-space randomisation, so that every
+    // run has the same room on its stack; 0 leaves it as it is. Where the
+    // system does not let randomisation be turned off (personality(2)), the
+    // run ends at once with status STACK_NOT_FIXED.
+    long stack_limit_kib = 0;
     // Runs this script in place of the program, with the command that starts
     // grades (under its emulator, if it needs one) as "$@", in this shell.
     std::string shell_script;

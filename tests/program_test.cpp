@@ -330,6 +330,14 @@ TEST_P(FailedRun, StopsWithAMessage)
     expect_failure(GetParam());
 }
 
+std::string repeated(std::string const& text, std::size_t count)
+{
+    std::string result;
+    for (std::size_t index = 0; index < count; ++index)
+        result += text;
+    return result;
+}
+
 // The input of the example class with entry `index` replaced by `entry`.
 std::string example_with(std::size_t index, std::string const& entry)
 {
@@ -379,10 +387,31 @@ std::vector<FailureCase> failure_cases()
          invalid_in_file(1, 0, 1, std::string(40, '1') + "...") + invalid_in_file(2, 0, 2, "x") +
              end_of_input(1, 1)},
         {"nothing_past_an_entry_over_4096_bytes_is_looked_at", std::string(4097, '1') + "\nx\n", prompt(0, 1),
-         invalid_in_file(1, 0, 1, std::string(40, '1') + "...")},
+         invalid_in_file(1, 0, 1, std::string(40, '1') + "...", too_long_advice())},
         {"nothing_past_a_later_entry_over_4096_bytes_is_looked_at",
          "x\n7\n" + std::string(5000, '1') + "\ny\n", prompt(0, 1),
-         invalid_in_file(1, 0, 1, "x") + invalid_in_file(3, 1, 1, std::string(40, '1') + "...")},
+         invalid_in_file(1, 0, 1, "x") +
+             invalid_in_file(3, 1, 1, std::string(40, '1') + "...", too_long_advice())},
+        // The limit is in bytes: a letter with an accent takes two.
+        {"2048_accented_letters_take_one_place", repeated("\xc3\xa9", 2048) + "\nx\n", prompt(0, 1),
+         invalid_in_file(1, 0, 1, repeated("\xc3\xa9", 40) + "...") + invalid_in_file(2, 0, 2, "x") +
+             end_of_input(1, 1)},
+        {"2049_accented_letters_are_too_long", repeated("\xc3\xa9", 2049) + "\nx\n", prompt(0, 1),
+         invalid_in_file(1, 0, 1, repeated("\xc3\xa9", 40) + "...", too_long_advice())},
+        // The advice for a space other than the plain one, as a run gives
+        // it; which entries get it is the table of print_invalid_entry's
+        // tests, in tests/messages_test.cpp.
+        {"a_no_break_space_after_a_grade", "7\xc2\xa0\n8\n", prompt(0, 1),
+         invalid_in_file(1, 0, 1, "7\\xc2\\xa0", other_space_advice()) + end_of_input(1, 1)},
+        {"a_narrow_no_break_space_between_two_grades",
+         "7\n6.5\xe2\x80\xaf"
+         "8\n",
+         prompt(0, 1) + prompt(0, 2),
+         invalid_in_file(2, 0, 2,
+                         "6.5\\xe2\\x80\\xaf"
+                         "8",
+                         other_space_advice()) +
+             end_of_input(1, 1)},
         {"nothing_past_the_twentieth_entry_is_looked_at",
          grades_input({"x", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1",
                        "1", "1", "1", "1", "1", "1", "1", "1", "1", "y", "z"}),
@@ -473,14 +502,15 @@ TEST_P(ShownEntry, IsShownAsTypedUnlessItWouldChangeTheScreen)
     expect_failure(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, ShownEntry,
-                         testing::Values(refused_as("backslash_and_quote", "\"7\\", "\\\"7\\\\"),
-                                         refused_as("escapes_that_tell_bytes_apart",
-                                                    std::string("\x01\x7f\xc3\xa9\"\\x00\0", 10),
-                                                    "\\x01\\x7f\xc3\xa9\\\"\\\\x00\\x00"),
-                                         refused_as("entry_over_4096_bytes", std::string(4096, '0') + "7",
-                                                    std::string(40, '0') + "...")),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ShownEntry,
+    testing::Values(refused_as("backslash_and_quote", "\"7\\", "\\\"7\\\\"),
+                    refused_as("escapes_that_tell_bytes_apart", std::string("\x01\x7f\xc3\xa9\"\\x00\0", 10),
+                               "\\x01\\x7f\xc3\xa9\\\"\\\\x00\\x00"),
+                    FailureCase{"entry_over_4096_bytes", example_with(2, std::string(4096, '0') + "7"),
+                                STUDENT_0_AND_P1_OF_1,
+                                invalid_in_file(3, 1, 1, std::string(40, '0') + "...", too_long_advice())}),
+    case_name);
 
 // Entries that are not plain decimal numbers, as a run refuses them: three
 // that strtof would read, all or a part of them. The grammar's table is
@@ -820,6 +850,38 @@ TEST_F(SeekableInput, LeavesWhatFollowsTheGradesUnread)
     ASSERT_EQ(::read(file_.get(), left.data(), left.size()), static_cast<ssize_t>(rest.size()));
     left.resize(rest.size());
     EXPECT_EQ(left, rest);
+}
+
+// A small stack, as ulimit -s gives one: a typo's message, from a pipe or
+// from a file whose lines are counted again from its start, fits in as
+// little as a whole class needs. Before its buffers left the stack the
+// message needed some 16 KiB; now it needs half that, and each build, at -O0
+// or linked dynamically too, runs a class in less.
+TEST(SmallStack, HoldsATyposMessage)
+{
+    if (emulated())
+        GTEST_SKIP() << "an emulator's own stack is the one that ulimit -s sets";
+#ifdef GRADES_SANITIZED
+    GTEST_SKIP() << "the sanitizers need more stack than the program";
+#endif
+    constexpr long STACK_KIB = 12;
+    Descriptor const file = memory_file("\n7\nx\n");
+    for (StandardInput const standard_input : {StandardInput::pipe, StandardInput::file}) {
+        RunRequest request;
+        request.input = "\n7\nx\n";
+        request.standard_input = standard_input;
+        request.input_file = file.get();
+        request.stack_limit_kib = STACK_KIB;
+        ProgramRun const run = run_grades(request);
+        if (run.exit_status == STACK_NOT_FIXED)
+            GTEST_SKIP() << "this system does not let address-space randomisation be turned off";
+        EXPECT_EQ(run.signal, 0);
+        expect_stopped(run, prompt(0, 1) + prompt(0, 2), invalid_in_file(3, 0, 2, "x") + end_of_input(1, 1));
+    }
+    RunRequest request;
+    request.input = grades_input(example_class().grades);
+    request.stack_limit_kib = STACK_KIB;
+    expect_completed(run_grades(request), example_class().output);
 }
 
 // Input on a descriptor someone made non-blocking, written only once the
