@@ -7,8 +7,10 @@ Answer Console::next_entry()
         started_ = true;
         while (input_.may_become_a_mark() && read()) {
         }
-        if (!input_.skip_byte_order_mark())
-            return {.entry = std::nullopt, .stop = {Stop::Reason::utf16_input}};
+        if (Encoding const encoding = input_.skip_byte_order_mark(); encoding != Encoding::utf8)
+            return {.entry = std::nullopt,
+                    .stop = {encoding == Encoding::utf16 ? Stop::Reason::utf16_input
+                                                         : Stop::Reason::utf32_input}};
     }
     if (std::optional<Answer> const none = skip_to_entry())
         return *none;

@@ -51,6 +51,7 @@ struct Stop {
     enum class Reason {
         end_of_input, // the input ended before an entry began
         utf16_input,  // the input begins with a UTF-16 byte-order mark
+        utf32_input,  // the input begins with a UTF-32 byte-order mark
         read_failed,  // reading failed with `error`
         write_failed, // standard output could not be written, with `error`
     };

@@ -8,6 +8,11 @@ namespace {
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 constexpr std::array<std::string_view, 2> UTF16_MARKS = {"\xFF\xFE", "\xFE\xFF"};
+// UTF-32's little-endian mark begins with UTF-16's.
+constexpr std::array<std::string_view, 2> UTF32_MARKS = {std::string_view{"\xFF\xFE\0\0", 4},
+                                                         std::string_view{"\0\0\xFE\xFF", 4}};
+constexpr std::array<std::string_view, 5> MARKS = {BYTE_ORDER_MARK, UTF16_MARKS[0], UTF16_MARKS[1],
+                                                   UTF32_MARKS[0], UTF32_MARKS[1]};
 
 } // namespace
 
@@ -34,17 +39,21 @@ std::string_view Input::take_all()
 bool Input::may_become_a_mark() const
 {
     std::string_view const start = buffered();
-    return start.size() < BYTE_ORDER_MARK.size() &&
-           (BYTE_ORDER_MARK.starts_with(start) || UTF16_MARKS[0].starts_with(start) ||
-            UTF16_MARKS[1].starts_with(start));
+    return std::any_of(MARKS.begin(), MARKS.end(), [&](std::string_view mark) {
+        return start.size() < mark.size() && mark.starts_with(start);
+    });
 }
 
-bool Input::skip_byte_order_mark()
+Encoding Input::skip_byte_order_mark()
 {
     std::string_view const start = buffered();
+    if (start.starts_with(UTF32_MARKS[0]) || start.starts_with(UTF32_MARKS[1]))
+        return Encoding::utf32;
+    if (start.starts_with(UTF16_MARKS[0]) || start.starts_with(UTF16_MARKS[1]))
+        return Encoding::utf16;
     if (start.starts_with(BYTE_ORDER_MARK))
         begin_ += BYTE_ORDER_MARK.size();
-    return !start.starts_with(UTF16_MARKS[0]) && !start.starts_with(UTF16_MARKS[1]);
+    return Encoding::utf8;
 }
 
 // An entry that lies in the buffer is taken where it is; one that runs past

@@ -22,6 +22,9 @@
     return text.size() > MAX_ENTRY_LENGTH;
 }
 
+// What a byte-order mark at the start of the input says it is written in.
+enum class Encoding { utf8, utf16, utf32 };
+
 // How much of the input one read may take.
 inline constexpr std::size_t INPUT_BUFFER_SIZE = 65536;
 
@@ -67,9 +70,10 @@ class Input {
     [[nodiscard]] bool may_become_a_mark() const;
 
     // Editors on Windows often begin a UTF-8 file with a byte-order mark,
-    // which is skipped. A file saved as UTF-16 begins with one too, and its
-    // grades cannot be read: false then.
-    [[nodiscard]] bool skip_byte_order_mark();
+    // which is skipped. A file saved as UTF-16 or UTF-32 begins with one
+    // too, and its grades cannot be read. The encoding that the mark names;
+    // UTF-8 where there is none.
+    [[nodiscard]] Encoding skip_byte_order_mark();
 
     // Takes the entry that what is buffered begins with. Whole when it ends
     // before the end of what was read, the read that brought it ended it

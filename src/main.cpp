@@ -21,7 +21,7 @@ namespace {
 constexpr int GRADES_PER_STUDENT = 2;
 
 // Tells why reading stopped at grade p<grade_number> of student: the input
-// ended or is UTF-16, it could not be read, or standard output could not be
+// ended or is UTF-16 or UTF-32, it could not be read, or standard output could not be
 // written before it.
 void report_stop(Console& console, int student, int grade_number, Stop stop)
 {
@@ -32,6 +32,9 @@ void report_stop(Console& console, int student, int grade_number, Stop stop)
         return;
     case Stop::Reason::utf16_input:
         static_cast<void>(console.report(print_utf16_input));
+        return;
+    case Stop::Reason::utf32_input:
+        static_cast<void>(console.report(print_utf32_input));
         return;
     case Stop::Reason::read_failed:
         static_cast<void>(console.report([&](Output& errors) { print_read_failure(errors, stop.error); }));

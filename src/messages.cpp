@@ -24,8 +24,8 @@ struct CorrectedEntry {
 // What the message about an invalid entry builds, kept in static storage as
 // the run's other buffers are: a run may be given a small stack (ulimit -s),
 // and a typo must not need more of it than a grade does.
-ShownEntry shown;
-CorrectedEntry corrected;
+constinit ShownEntry shown{};
+constinit CorrectedEntry corrected{};
 
 // Grades are written with a decimal comma in Brazil, so 7,5 is the typo most
 // people make: when the entry is shown whole, its comma stands before a digit,
@@ -49,26 +49,34 @@ bool with_decimal_point(std::string_view entry)
 // nothing at all, were each a plain space.
 bool grades_but_for_spaces(std::string_view entry)
 {
+    // Views made from pointers, not substr, whose check of its bounds would
+    // bring the library's exceptions in.
+    auto const between = [](char const* begin, char const* end) {
+        return std::string_view{begin, static_cast<std::size_t>(end - begin)};
+    };
+    char const* const end = entry.data() + entry.size();
+    char const* part = entry.data(); // where the part after the last such space begins
     bool found = false;
-    std::size_t part = 0; // where the part after the last such space begins
-    for (std::size_t at = 0; at < entry.size();) {
-        std::size_t const space = space_length(entry.substr(at));
+    for (char const* at = part; at < end;) {
+        std::size_t const space = space_length(between(at, end));
         if (space == 0) {
             ++at;
             continue;
         }
-        if (at > part && !parse_grade(entry.substr(part, at - part)))
+        if (at > part && !parse_grade(between(part, at)))
             return false;
         found = true;
         at += space;
         part = at;
     }
-    return found && (part == entry.size() || parse_grade(entry.substr(part)));
+    return found && (part == end || parse_grade(between(part, end)));
 }
 
-// The reason for a failure, in the program's own words where it has them.
-std::string_view reason(os::Error error)
+// The reason for a failure of the stream, in the program's own words where
+// it has them.
+std::string_view reason(os::Stream stream, os::Error error)
 {
+    bool const input = stream == os::Stream::input;
     switch (os::failure_of(error)) {
     case os::Failure::no_space:
         return "sem espaco no dispositivo";
@@ -76,9 +84,13 @@ std::string_view reason(os::Error error)
         return "cota de disco esgotada";
     case os::Failure::file_too_large:
         return "arquivo grande demais";
+    // A read meets it only on Windows, where wine tells a connection on
+    // standard input that was reset so.
     case os::Failure::reader_gone:
-        return "o programa que lia a saida terminou";
+        return input ? "o programa que escrevia a entrada terminou" : "o programa que lia a saida terminou";
     case os::Failure::not_open:
+        if (os::open_the_other_way(stream))
+            return input ? "esta aberta so para escrita" : "esta aberta so para leitura";
         return "nao esta aberta";
     case os::Failure::directory:
         return "e um diretorio";
@@ -86,6 +98,8 @@ std::string_view reason(os::Error error)
         return "permissao negada";
     case os::Failure::device:
         return "erro de entrada e saida";
+    case os::Failure::unsuitable:
+        return input ? "nao aceita leitura" : "nao aceita escrita";
     case os::Failure::other:
         break;
     }
@@ -130,14 +144,19 @@ void print_utf16_input(Output& errors)
     errors.print("A entrada esta em UTF-16. Salve o arquivo como UTF-8 e tente de novo.\n");
 }
 
+void print_utf32_input(Output& errors)
+{
+    errors.print("A entrada esta em UTF-32. Salve o arquivo como UTF-8 e tente de novo.\n");
+}
+
 void print_read_failure(Output& errors, os::Error error)
 {
-    errors.print("Erro ao ler a entrada: ", reason(error), "\n");
+    errors.print("Erro ao ler a entrada: ", reason(os::Stream::input, error), "\n");
 }
 
 void print_write_failure(Output& errors, os::Error error)
 {
-    errors.print("Erro ao escrever a saida: ", reason(error), "\n");
+    errors.print("Erro ao escrever a saida: ", reason(os::Stream::output, error), "\n");
 }
 
 void print_press_enter(Output& errors)

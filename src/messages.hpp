@@ -26,6 +26,7 @@ void print_dropped_input(Output& errors);
 
 void print_end_of_input(Output& errors, int student, int grade_number);
 void print_utf16_input(Output& errors);
+void print_utf32_input(Output& errors);
 void print_read_failure(Output& errors, os::Error error);
 void print_write_failure(Output& errors, os::Error error);
 

@@ -77,6 +77,7 @@ ways=(
   '^Erro ao ler a entrada' 'run </'
   '^Erro ao escrever a saida' 'run /dev/full <"$(dirname "$0")/example_class.txt"'
   '^A entrada esta em UTF-16' "printf '\\xff\\xfe7\\0' | run"
+  '^A entrada esta em UTF-32' "printf '\\xff\\xfe\\0\\0007\\0\\0\\0' | run"
   '^Nota invalida para o aluno .*Digite um numero' "at_terminal 'x\\n' 'Digite um numero'"
   '^Nota invalida para o aluno .*Use ponto decimal' "at_terminal '7,5\\n' 'Use ponto decimal'"
   '^Nota invalida para o aluno .*Contem um espaco' "at_terminal '7\\xc2\\xa0\\n' 'digite a nota de novo'"

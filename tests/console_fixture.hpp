@@ -18,7 +18,16 @@
 #include <vector>
 
 // An entry's kind or the reason reading stopped.
-enum class Got { grade, invalid, blank_line, end_of_input, utf16_input, read_failed, write_failed };
+enum class Got {
+    grade,
+    invalid,
+    blank_line,
+    end_of_input,
+    utf16_input,
+    utf32_input,
+    read_failed,
+    write_failed
+};
 
 inline Got got(Answer const& answer)
 {
@@ -37,6 +46,8 @@ inline Got got(Answer const& answer)
         return Got::end_of_input;
     case Stop::Reason::utf16_input:
         return Got::utf16_input;
+    case Stop::Reason::utf32_input:
+        return Got::utf32_input;
     case Stop::Reason::read_failed:
         return Got::read_failed;
     case Stop::Reason::write_failed:
@@ -67,7 +78,7 @@ inline bool operator==(Read const& one, Read const& other)
 inline void PrintTo(Read const& read, std::ostream* out)
 {
     static constexpr std::array names = {"grade",       "invalid",     "blank_line",  "end_of_input",
-                                         "utf16_input", "read_failed", "write_failed"};
+                                         "utf16_input", "utf32_input", "read_failed", "write_failed"};
     *out << names[static_cast<std::size_t>(read.kind)] << " \"" << read.text << '"';
 }
 

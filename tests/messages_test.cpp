@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -24,8 +25,10 @@ using Messages = Reader;
 
 struct ReasonCase {
     std::string name;
-    std::optional<os::Failure> failure; // none: a failure without words of its own
-    std::string reason;
+    std::optional<os::Failure> failure;  // none: a failure without words of its own
+    std::string reason;                  // of a read
+    std::string written_reason = reason; // of a write
+    bool other_way = false;              // the streams are open the other way round
 };
 
 void PrintTo(ReasonCase const& test_case, std::ostream* out)
@@ -39,10 +42,13 @@ TEST_P(Reasons, AreTheProgramsOwnWords)
 {
     ReasonCase const& expected = GetParam();
     simulated_streams.failure = expected.failure.value_or(os::Failure::other);
+    simulated_streams.other_way = expected.other_way;
     console().tell([](Output& errors) { print_write_failure(errors, ENOMEM); });
     EXPECT_TRUE(console().report([](Output& errors) { print_read_failure(errors, ENOMEM); }));
-    std::string const reason = expected.failure ? expected.reason : std::strerror(ENOMEM);
-    EXPECT_EQ(simulated_streams.errors, write_failure(reason) + read_failure(reason));
+    std::string const system_words = std::strerror(ENOMEM);
+    EXPECT_EQ(simulated_streams.errors,
+              write_failure(expected.failure ? expected.written_reason : system_words) +
+                  read_failure(expected.failure ? expected.reason : system_words));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,13 +56,54 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReasonCase{"no_space", os::Failure::no_space, reason_text::NO_SPACE},
                     ReasonCase{"quota_exceeded", os::Failure::quota_exceeded, reason_text::QUOTA_EXCEEDED},
                     ReasonCase{"file_too_large", os::Failure::file_too_large, reason_text::FILE_TOO_LARGE},
-                    ReasonCase{"reader_gone", os::Failure::reader_gone, reason_text::READER_GONE},
+                    ReasonCase{"reader_gone", os::Failure::reader_gone, reason_text::WRITER_GONE,
+                               reason_text::READER_GONE},
                     ReasonCase{"not_open", os::Failure::not_open, reason_text::NOT_OPEN},
+                    ReasonCase{"open_the_other_way", os::Failure::not_open, reason_text::OPEN_FOR_WRITING,
+                               reason_text::OPEN_FOR_READING, true},
                     ReasonCase{"directory", os::Failure::directory, reason_text::DIRECTORY},
                     ReasonCase{"permission", os::Failure::permission, reason_text::PERMISSION},
+                    // Only a stream that is not open may be open the other way.
+                    ReasonCase{"permission_the_other_way", os::Failure::permission, reason_text::PERMISSION,
+                               reason_text::PERMISSION, true},
                     ReasonCase{"device", os::Failure::device, reason_text::DEVICE},
+                    ReasonCase{"unsuitable", os::Failure::unsuitable, reason_text::NOT_FOR_READING,
+                               reason_text::NOT_FOR_WRITING},
                     ReasonCase{"any_other", std::nullopt, ""}),
     [](auto const& info) { return info.param.name; });
+
+// Windows' own words for a failure come in UTF-16, with a line break at the
+// end, as a Portuguese Windows writes them; they go into a message as UTF-8,
+// every character as it is, without the line break. A surrogate cut from
+// its other half becomes U+FFFD.
+TEST(WindowsErrorText, IsWrittenAsUtf8)
+{
+    struct Case {
+        std::u16string_view text;
+        std::string_view utf8;
+    };
+    for (Case const expected : std::initializer_list<Case>{
+             {u"N\u00e3o h\u00e1 espa\u00e7o suficiente no disco.\r\n",
+              "N\xc3\xa3o h\xc3\xa1 espa\xc3\xa7o suficiente no disco."},
+             {u"O pipe est\u00e1 sendo fechado. \r\n", "O pipe est\xc3\xa1 sendo fechado."},
+             {u"\u007f\u0080\u07ff\u0800\uffff", "\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf"},
+             {u"\U00010000\U0001F600\U0010FFFF", "\xf0\x90\x80\x80\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf"},
+             {std::u16string_view{u"\xd83d"
+                                  u"7\xde00"
+                                  u"\xdbff",
+                                  4},
+              "\xef\xbf\xbd"
+              "7\xef\xbf\xbd\xef\xbf\xbd"},
+             {u"\r\n", ""},
+             {u"", ""},
+         }) {
+        std::string written(3 * expected.text.size(), '\0');
+        char const* const end =
+            os::error_text_as_utf8(expected.text.data(), expected.text.size(), written.data());
+        written.resize(static_cast<std::size_t>(end - written.data()));
+        EXPECT_EQ(written, expected.utf8);
+    }
+}
 
 // An entry is a part of the line read: what follows it in memory is no part
 // of the advice.

@@ -165,6 +165,8 @@ Source input_source(Launch const& launch, int terminal, Descriptor& input)
         return {{}, launch.input_file};
     case StandardInput::terminal:
         return {{}, terminal};
+    case StandardInput::open_for_writing:
+        return {open_file("/dev/null", O_WRONLY)};
     case StandardInput::closed:
         break;
     }
@@ -195,6 +197,15 @@ Source output_source(Launch const& launch, int terminal, Descriptor& output, Des
         return {{}, file.get()};
     case StandardOutput::terminal:
         return {{}, terminal};
+    case StandardOutput::open_for_reading:
+        return {open_file("/dev/null", O_RDONLY)};
+    case StandardOutput::sealed_file: {
+        Descriptor sealed =
+            checked(::memfd_create("grades-sealed", MFD_CLOEXEC | MFD_ALLOW_SEALING), "memfd_create");
+        if (::fcntl(sealed.get(), F_ADD_SEALS, F_SEAL_WRITE) != 0)
+            fail("sealing an in-memory file");
+        return {std::move(sealed)};
+    }
     case StandardOutput::closed:
         break;
     }
@@ -346,6 +357,7 @@ Program::Program(Launch const& launch)
         fail("fork");
     if (id_ == 0) {
         std::signal(SIGPIPE, launch.ignore_broken_pipe ? SIG_IGN : SIG_DFL);
+        std::signal(SIGXFSZ, SIG_DFL);
         if (launch.standard_output == StandardOutput::size_limited_file) {
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit const limit{OUTPUT_SIZE_LIMIT, OUTPUT_SIZE_LIMIT};

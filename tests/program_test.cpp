@@ -464,6 +464,20 @@ std::vector<FailureCase> failure_cases()
                      6),
          prompt(0, 1), utf16_input()},
         {"utf16_mark_alone", "\xff\xfe", prompt(0, 1), utf16_input()},
+        {"utf32_little_endian",
+         std::string("\xff\xfe\0\0"
+                     "7\0\0\0\n\0\0\0",
+                     12),
+         prompt(0, 1), utf32_input()},
+        {"utf32_big_endian",
+         std::string("\0\0\xfe\xff\0\0\0"
+                     "7\0\0\0\n",
+                     12),
+         prompt(0, 1), utf32_input()},
+        // A NUL at the start may begin a UTF-32 mark, and is read as it is
+        // when it does not.
+        {"a_nul_at_the_start", std::string("\0\n", 2), prompt(0, 1),
+         invalid_in_file(1, 0, 1, "\\x00") + end_of_input(0, 2)},
         {"no_input", "", prompt(0, 1), end_of_input(0, 1)},
         {"only_white_space", " \n\t\n", prompt(0, 1), end_of_input(0, 1)},
         {"only_a_byte_order_mark", "\xef\xbb\xbf", prompt(0, 1), end_of_input(0, 1)},
@@ -566,9 +580,30 @@ INSTANTIATE_TEST_SUITE_P(
                            write_failure(reason_text::FILE_TOO_LARGE)),
                     broken("input_closed", StandardInput::closed, StandardOutput::pipe, prompt(0, 1),
                            read_failure(reason_text::NOT_OPEN)),
+                    // Open, but the wrong way round: told apart from a stream
+                    // that is not open.
+                    broken("input_open_for_writing", StandardInput::open_for_writing, StandardOutput::pipe,
+                           prompt(0, 1), read_failure(reason_text::OPEN_FOR_WRITING)),
+                    broken("output_open_for_reading", StandardInput::pipe, StandardOutput::open_for_reading,
+                           "", write_failure(reason_text::OPEN_FOR_READING)),
                     broken("input_is_a_directory", StandardInput::directory, StandardOutput::pipe,
                            prompt(0, 1), read_failure(reason_text::DIRECTORY))),
     case_name);
+
+// Failures that Windows meets too, told in the same words there: the pipe
+// suite runs these against grades.exe under wine as well.
+class RefusedStream : public FailedRun {};
+
+TEST_P(RefusedStream, IsReportedInTheProgramsOwnWords)
+{
+    expect_failure(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, RefusedStream,
+                         testing::Values(broken("output_that_may_not_be_written", StandardInput::pipe,
+                                                StandardOutput::sealed_file, "",
+                                                write_failure(reason_text::PERMISSION))),
+                         case_name);
 
 // Like any Unix filter, the program ends through SIGPIPE when the reader of its
 // output has gone; where SIGPIPE is ignored, the write fails and says so.
@@ -584,10 +619,25 @@ TEST(BrokenPipe, EndsTheRunThroughSigpipe)
     EXPECT_EQ(run.errors, "");
 }
 
+// As with SIGPIPE, a file size limit (ulimit -f) ends the program through
+// SIGXFSZ, as it ends any program, and the shell tells it; where SIGXFSZ is
+// ignored, the write fails and says so (BrokenStream, above).
+TEST(FileSizeLimit, EndsTheRunThroughSigxfsz)
+{
+    if (emulated())
+        GTEST_SKIP() << "an emulator tells of a signal that ends its program in words of its own";
+    RunRequest request;
+    request.input = grades_input(example_class().grades);
+    request.standard_output = StandardOutput::file;
+    request.shell_script = "ulimit -f 0 && exec \"$@\"";
+    ProgramRun const run = run_grades(request);
+    EXPECT_EQ(run.signal, SIGXFSZ);
+    EXPECT_EQ(run.errors, "");
+}
+
+// Windows has no SIGPIPE: there the write fails so always.
 TEST(BrokenPipe, IsReportedWhereSigpipeIsIgnored)
 {
-    if (windows_build())
-        GTEST_SKIP() << POSIX_ONLY;
     RunRequest request;
     request.input = grades_input(example_class().grades);
     request.standard_output = StandardOutput::broken_pipe;

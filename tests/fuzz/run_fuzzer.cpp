@@ -53,7 +53,8 @@ std::string const TYPO_IN_A_FILE = "\n?Nota invalida na linha [1-9][0-9]* para o
                                    "(Use um numero, como 7 ou 7[.]5[.]|" + COMMA_ADVICE + "|" + SPACE_ADVICE +
                                    "salve o arquivo com espacos comuns[.]|" + TOO_LONG + ")\n";
 std::string const EARLY_END = "\n?Entrada terminou antes da nota do " + STUDENT + "[.]\n";
-std::string const UTF16 = "\n?A entrada esta em UTF-16[.] Salve o arquivo como UTF-8 e tente de novo[.]\n";
+std::string const UTF16 =
+    "\n?A entrada esta em UTF-(16|32)[.] Salve o arquivo como UTF-8 e tente de novo[.]\n";
 std::string const WRITE_FAILURE = "\n?Erro ao escrever a saida: o programa que lia a saida terminou\n";
 std::string const REPORT = "Aprovados=[0-9]+[.][0-9]{6} , Reprovados=[0-9]+[.][0-9]{6} \n";
 
