@@ -45,8 +45,9 @@ bool with_decimal_point(std::string_view entry)
 
 // Grades copied from a web page, a word processor or a spreadsheet bring
 // spaces of other kinds than the plain one, which look the same but
-// separate nothing: whether the entry holds one, and would be grades, or
-// nothing at all, were each a plain space.
+// separate nothing: whether the entry, which is not a grade, holds one, and
+// would be grades, or nothing at all, were each a plain space. Without one
+// its last part is the whole entry, no grade.
 bool grades_but_for_spaces(std::string_view entry)
 {
     // Views made from pointers, not substr, whose check of its bounds would
@@ -56,7 +57,6 @@ bool grades_but_for_spaces(std::string_view entry)
     };
     char const* const end = entry.data() + entry.size();
     char const* part = entry.data(); // where the part after the last such space begins
-    bool found = false;
     for (char const* at = part; at < end;) {
         std::size_t const space = space_length(between(at, end));
         if (space == 0) {
@@ -65,11 +65,10 @@ bool grades_but_for_spaces(std::string_view entry)
         }
         if (at > part && !parse_grade(between(part, at)))
             return false;
-        found = true;
         at += space;
         part = at;
     }
-    return found && (part == end || parse_grade(between(part, end)));
+    return part == end || parse_grade(between(part, end));
 }
 
 // The reason for a failure of the stream, in the program's own words where

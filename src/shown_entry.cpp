@@ -115,10 +115,9 @@ std::string_view shown_entry(std::string_view entry, ShownEntry& shown)
     return shown.view();
 }
 
+// Where no valid UTF-8 begins, the code point is U+0000, no space.
 std::size_t space_length(std::string_view bytes)
 {
     Character const character = decode(bytes);
-    if (character.length == 0 || character_class(character.code_point) != CharacterClass::space)
-        return 0;
-    return character.length;
+    return character_class(character.code_point) == CharacterClass::space ? character.length : 0;
 }

@@ -46,7 +46,7 @@ struct ShownEntry {
 // caller's: it takes some 5 KB, which a message keeps out of the stack.
 std::string_view shown_entry(std::string_view entry, ShownEntry& shown);
 
-// The length of the character that bytes, not empty, begins with, when it is one of the
-// spaces other than the plain one (CharacterClass::space); 0 for any other
-// character, and where no valid UTF-8 begins.
+// The length of the character that bytes, not empty, begins with, when it
+// is one of the spaces other than the plain one (CharacterClass::space); 0
+// for any other character, and where no valid UTF-8 begins.
 [[nodiscard]] std::size_t space_length(std::string_view bytes);

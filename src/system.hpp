@@ -151,12 +151,13 @@ template <typename Unit>
 {
     while (count > 0 && (units[count - 1] == '\n' || units[count - 1] == '\r' || units[count - 1] == ' '))
         --count;
+    auto const unit = [&](std::size_t at) -> char32_t { return static_cast<std::uint16_t>(units[at]); };
     auto const put = [&](char32_t bits) { *out++ = static_cast<char>(bits); };
     for (std::size_t index = 0; index < count; ++index) {
-        char32_t code_point = static_cast<std::uint16_t>(units[index]);
-        char32_t const next = index + 1 < count ? static_cast<std::uint16_t>(units[index + 1]) : 0;
-        if (code_point >= 0xD800 && code_point <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
-            code_point = 0x10000 + ((code_point - 0xD800) << 10U) + (next - 0xDC00);
+        char32_t code_point = unit(index);
+        if (code_point >= 0xD800 && code_point <= 0xDBFF && index + 1 < count && unit(index + 1) >= 0xDC00 &&
+            unit(index + 1) <= 0xDFFF) {
+            code_point = 0x10000 + ((code_point & 0x3FFU) << 10U) + (unit(index + 1) & 0x3FFU);
             ++index;
         } else if (code_point >= 0xD800 && code_point <= 0xDFFF) {
             code_point = 0xFFFD;

@@ -224,6 +224,11 @@ TEST_F(Reader, TellsUtf32InputThatArrivesInPieces)
                                8),
               Got::utf32_input},
              {std::string_view("\xff\xfe\0\0", 4), Got::utf32_input},
+             {std::string_view("\0\0\xfe\xff", 4), Got::utf32_input},
+             {std::string_view("\0\0\xfe"
+                               "7",
+                               4),
+              Got::invalid},
              {std::string_view("\xff\xfe\0"
                                "7",
                                4),

@@ -17,6 +17,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -83,6 +84,16 @@ TEST(WindowsErrorText, IsWrittenAsUtf8)
         std::string_view utf8;
     };
     for (Case const expected : std::initializer_list<Case>{
+             // The edges of each length, and of the surrogates, alone and
+             // after a high surrogate.
+             {u"\u007f\u0080\u07ff\u0800\ud7ff\ue000\uffff",
+              "\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf"},
+             {std::u16string_view{u"\xd800", 1}, "\xef\xbf\xbd"},
+             {std::u16string_view{u"\xdfff", 1}, "\xef\xbf\xbd"},
+             {std::u16string_view{u"\ud7ff\xdc00", 2}, "\xed\x9f\xbf\xef\xbf\xbd"},
+             {std::u16string_view{u"\xdc00\xdc00", 2}, "\xef\xbf\xbd\xef\xbf\xbd"},
+             {std::u16string_view{u"\xd800\xdbff", 2}, "\xef\xbf\xbd\xef\xbf\xbd"},
+             {std::u16string_view{u"\xd800\ue000", 2}, "\xef\xbf\xbd\xee\x80\x80"},
              {u"N\u00e3o h\u00e1 espa\u00e7o suficiente no disco.\r\n",
               "N\xc3\xa3o h\xc3\xa1 espa\xc3\xa7o suficiente no disco."},
              {u"O pipe est\u00e1 sendo fechado. \r\n", "O pipe est\xc3\xa1 sendo fechado."},
@@ -97,9 +108,10 @@ TEST(WindowsErrorText, IsWrittenAsUtf8)
              {u"\r\n", ""},
              {u"", ""},
          }) {
-        std::string written(3 * expected.text.size(), '\0');
-        char const* const end =
-            os::error_text_as_utf8(expected.text.data(), expected.text.size(), written.data());
+        // In room of its own size, so that a sanitizer sees a look past its end.
+        std::vector<char16_t> const units(expected.text.begin(), expected.text.end());
+        std::string written(3 * units.size(), '\0');
+        char const* const end = os::error_text_as_utf8(units.data(), units.size(), written.data());
         written.resize(static_cast<std::size_t>(end - written.data()));
         EXPECT_EQ(written, expected.utf8);
     }
@@ -203,9 +215,11 @@ class Advice : public Messages, public testing::WithParamInterface<OtherAdviceCa
 TEST_P(Advice, SaysWhatIsWrongWithTheEntry)
 {
     OtherAdviceCase const& expected = GetParam();
+    // In room of its own size, so that a sanitizer sees a look past its end.
+    std::vector<char> const bytes(expected.entry.begin(), expected.entry.end());
+    std::string_view const entry{bytes.data(), bytes.size()};
     for (bool const at_terminal : {false, true})
-        console().tell(
-            [&](Output& errors) { print_invalid_entry(errors, at_terminal, 2, 2, expected.entry, 7); });
+        console().tell([&](Output& errors) { print_invalid_entry(errors, at_terminal, 2, 2, entry, 7); });
     auto const advice = [&](bool at_terminal) {
         switch (expected.advised) {
         case Advised::other_space:

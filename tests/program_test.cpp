@@ -548,6 +548,28 @@ INSTANTIATE_TEST_SUITE_P(NotGrades, RefusedEntry,
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailedRun, testing::ValuesIn(failure_cases()), case_name);
 
+// A byte-order mark is told as soon as it is whole: a program that writes
+// the input, and has not finished, is not waited for.
+TEST(ByteOrderMark, IsToldOnceItIsWhole)
+{
+    for (std::string const& mark : {std::string("\xfe\xff"), std::string("\xff\xfe\0\0", 4)}) {
+        Launch launch;
+        Program program(launch);
+        std::string output;
+        std::string errors;
+        std::string const expected = mark.size() == 2 ? utf16_input() : utf32_input();
+        EXPECT_EQ(Pump()
+                      .feed(program.input, mark, {}, true)
+                      .collect(program.output, output)
+                      .collect(program.errors, errors)
+                      .run([&] { return with_unix_line_ends(errors) == expected; }),
+                  Pumped::done)
+            << "seen: " << errors;
+        program.input.reset();
+        EXPECT_EQ(program.wait().exit_status, 1);
+    }
+}
+
 // The example class read with its streams redirected.
 FailureCase broken(std::string name, StandardInput standard_input, StandardOutput standard_output,
                    std::string output, std::string errors)
