@@ -13,7 +13,8 @@ using character_table::RANGES;
 static_assert(character_table::VISIBLE == static_cast<std::uint32_t>(CharacterClass::visible) &&
                   character_table::COMBINING_MARK ==
                       static_cast<std::uint32_t>(CharacterClass::combining_mark) &&
-                  character_table::HIDDEN == static_cast<std::uint32_t>(CharacterClass::hidden),
+                  character_table::HIDDEN == static_cast<std::uint32_t>(CharacterClass::hidden) &&
+                  character_table::SPACE == static_cast<std::uint32_t>(CharacterClass::space),
               "the table numbers the classes as CharacterClass does");
 
 static_assert(RANGES.front() >> 2U == 0, "the first range starts at U+0000");

@@ -11,7 +11,8 @@
 // strtof gives it: infinity above the largest float, zero below half the
 // smallest, each with the number's sign.
 
-// A longer entry cannot be a grade anyone meant to type.
+// In bytes, as UTF-8 or any text comes: a longer entry cannot be a grade
+// anyone meant to type.
 inline constexpr std::size_t MAX_ENTRY_LENGTH = 4096;
 
 // The grade that text is; nothing for any other text.

@@ -24,8 +24,8 @@ namespace {
 constexpr int GRADES_PER_STUDENT = 2;
 
 // Tells why reading stopped at grade p<grade_number> of student: the input
-// ended or is UTF-16, it could not be read, or standard output could not be
-// written before it.
+// ended or is UTF-16 or UTF-32, it could not be read, or standard output
+// could not be written before it.
 void report_stop(Screen& screen, int student, int grade_number, Answer const& stop)
 {
     auto const* failure = std::get_if<Failure>(&stop);
@@ -37,6 +37,8 @@ void report_stop(Screen& screen, int student, int grade_number, Answer const& st
         print_read_failure(screen.message(), failure->error);
     else if (std::holds_alternative<Utf16Input>(stop))
         print_utf16_input(screen.message());
+    else if (std::holds_alternative<Utf32Input>(stop))
+        print_utf32_input(screen.message());
     else
         print_end_of_input(screen.message(), student, grade_number);
     static_cast<void>(screen.report());

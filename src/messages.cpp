@@ -7,12 +7,11 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <string_view>
 
 namespace {
 
-static_assert(MESSAGE_BUFFER_SIZE > ShownEntry{}.characters.size() + 3 * NUMBER_TEXT_CAPACITY + 100);
+static_assert(MESSAGE_BUFFER_SIZE > ShownEntry{}.characters.size() + 4 * NUMBER_TEXT_CAPACITY + 120);
 
 // An entry short enough to be shown whole, its decimal commas made points.
 struct CorrectedEntry {
@@ -22,28 +21,61 @@ struct CorrectedEntry {
     [[nodiscard]] std::string_view view() const { return {characters.data(), length}; }
 };
 
+// What the message about an invalid entry builds, kept in static storage as
+// the run's other buffers are: a run may be given a small stack (ulimit -s),
+// and a typo must not need more of it than a grade does.
+constinit ShownEntry shown{};
+constinit CorrectedEntry corrected{};
+
 // Grades are written with a decimal comma in Brazil, so 7,5 is the typo most
 // people make: when the entry is shown whole, its comma stands before a digit,
 // and points in place of its commas give a grade, the message can say exactly
 // what to type. A comma at the end of an entry separates; it is no decimal
-// comma.
-std::optional<CorrectedEntry> with_decimal_point(std::string_view entry)
+// comma. The grade, then, in `corrected`.
+bool with_decimal_point(std::string_view entry)
 {
     std::size_t const comma = entry.find(',');
     if (entry.size() > SHOWN_ENTRY_CHARACTERS || comma == std::string_view::npos ||
         comma + 1 == entry.size() || entry[comma + 1] < '0' || entry[comma + 1] > '9')
-        return std::nullopt;
-    CorrectedEntry corrected;
+        return false;
     std::replace_copy(entry.begin(), entry.end(), corrected.characters.begin(), ',', '.');
     corrected.length = entry.size();
-    if (!parse_grade(corrected.view()))
-        return std::nullopt;
-    return corrected;
+    return parse_grade(corrected.view()).has_value();
 }
 
-// The reason for a failure, in the program's own words where it has them.
-std::string_view reason(os::Error error)
+// Grades copied from a web page, a word processor or a spreadsheet bring
+// spaces of other kinds than the plain one, which look the same but
+// separate nothing: whether the entry, which is not a grade, holds one, and
+// would be grades, or nothing at all, were each a plain space. Without one
+// its last part is the whole entry, no grade.
+bool grades_but_for_spaces(std::string_view entry)
 {
+    // Views made from pointers, not substr, whose check of its bounds would
+    // bring the library's exceptions in.
+    auto const between = [](char const* begin, char const* end) {
+        return std::string_view{begin, static_cast<std::size_t>(end - begin)};
+    };
+    char const* const end = entry.data() + entry.size();
+    char const* part = entry.data(); // where the part after the last such space begins
+    for (char const* at = part; at < end;) {
+        std::size_t const space = space_length(between(at, end));
+        if (space == 0) {
+            ++at;
+            continue;
+        }
+        if (at > part && !parse_grade(between(part, at)))
+            return false;
+        at += space;
+        part = at;
+    }
+    return part == end || parse_grade(between(part, end));
+}
+
+// The reason for a failure of the stream, in the program's own words where
+// it has them.
+std::string_view reason(os::Stream stream, os::Error error)
+{
+    bool const input = stream == os::Stream::input;
     switch (os::failure_of(error)) {
     case os::Failure::no_space:
         return "sem espaco no dispositivo";
@@ -51,9 +83,13 @@ std::string_view reason(os::Error error)
         return "cota de disco esgotada";
     case os::Failure::file_too_large:
         return "arquivo grande demais";
+    // A read meets it only on Windows, where wine tells a connection on
+    // standard input that was reset so.
     case os::Failure::reader_gone:
-        return "o programa que lia a saida terminou";
+        return input ? "o programa que escrevia a entrada terminou" : "o programa que lia a saida terminou";
     case os::Failure::not_open:
+        if (os::open_the_other_way(stream))
+            return input ? "esta aberta so para escrita" : "esta aberta so para leitura";
         return "nao esta aberta";
     case os::Failure::directory:
         return "e um diretorio";
@@ -61,6 +97,8 @@ std::string_view reason(os::Error error)
         return "permissao negada";
     case os::Failure::device:
         return "erro de entrada e saida";
+    case os::Failure::unsuitable:
+        return input ? "nao aceita leitura" : "nao aceita escrita";
     case os::Failure::other:
         break;
     }
@@ -75,9 +113,17 @@ void print_invalid_entry(Output& errors, bool at_terminal, int student, int grad
     errors.print("Nota invalida");
     if (!at_terminal)
         errors.print(" na linha ", line);
-    errors.print(" para o aluno ", student, " (p", grade_number, "): \"", shown_entry(text).view(), "\". ");
-    if (std::optional<CorrectedEntry> const corrected = with_decimal_point(text))
-        errors.print("Use ponto decimal: ", corrected->view(), ".\n");
+    errors.print(" para o aluno ", student, " (p", grade_number, "): \"", shown_entry(text, shown), "\". ");
+    if (text.size() > MAX_ENTRY_LENGTH)
+        errors.print("Longa demais: uma nota tem no maximo ", static_cast<std::int64_t>(MAX_ENTRY_LENGTH),
+                     " bytes.\n");
+    else if (with_decimal_point(text))
+        errors.print("Use ponto decimal: ", corrected.view(), ".\n");
+    else if (grades_but_for_spaces(text))
+        errors.print(
+            "Contem um espaco incomum: ",
+            std::string_view{at_terminal ? "digite a nota de novo" : "salve o arquivo com espacos comuns"},
+            ".\n");
     else
         errors.print(std::string_view{at_terminal ? "Digite" : "Use"}, " um numero, como 7 ou 7.5.\n");
 }
@@ -97,14 +143,19 @@ void print_utf16_input(Output& errors)
     errors.print("A entrada esta em UTF-16. Salve o arquivo como UTF-8 e tente de novo.\n");
 }
 
+void print_utf32_input(Output& errors)
+{
+    errors.print("A entrada esta em UTF-32. Salve o arquivo como UTF-8 e tente de novo.\n");
+}
+
 void print_read_failure(Output& errors, os::Error error)
 {
-    errors.print("Erro ao ler a entrada: ", reason(error), "\n");
+    errors.print("Erro ao ler a entrada: ", reason(os::Stream::input, error), "\n");
 }
 
 void print_write_failure(Output& errors, os::Error error)
 {
-    errors.print("Erro ao escrever a saida: ", reason(error), "\n");
+    errors.print("Erro ao escrever a saida: ", reason(os::Stream::output, error), "\n");
 }
 
 void print_press_enter(Output& errors)

@@ -12,7 +12,7 @@
 // the Output on standard error that it is handed, to be written in one go.
 
 // Room for any one message: the longest, of an invalid entry, holds the entry
-// as shown and up to three numbers, with some sixty bytes of text around them.
+// as shown and up to four numbers, with some 120 bytes of text around them.
 // An entry shown with all the combining marks it may carry takes some 5 KB.
 inline constexpr std::size_t MESSAGE_BUFFER_SIZE = 6144;
 
@@ -26,6 +26,7 @@ void print_dropped_input(Output& errors);
 
 void print_end_of_input(Output& errors, int student, int grade_number);
 void print_utf16_input(Output& errors);
+void print_utf32_input(Output& errors);
 void print_read_failure(Output& errors, os::Error error);
 void print_write_failure(Output& errors, os::Error error);
 

@@ -8,6 +8,11 @@ namespace {
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 constexpr std::array<std::string_view, 2> UTF16_MARKS = {"\xFF\xFE", "\xFE\xFF"};
+// UTF-32's little-endian mark begins with UTF-16's.
+constexpr std::array<std::string_view, 2> UTF32_MARKS = {std::string_view{"\xFF\xFE\0\0", 4},
+                                                         std::string_view{"\0\0\xFE\xFF", 4}};
+constexpr std::array<std::string_view, 5> MARKS = {BYTE_ORDER_MARK, UTF16_MARKS[0], UTF16_MARKS[1],
+                                                   UTF32_MARKS[0], UTF32_MARKS[1]};
 
 // What Ctrl-D sends in raw mode.
 constexpr char END_OF_TRANSMISSION = '\x04';
@@ -18,8 +23,8 @@ Answer Reader::next()
 {
     if (!started_) {
         started_ = true;
-        if (!skip_byte_order_mark())
-            return Utf16Input{};
+        if (std::optional<Answer> not_utf8 = skip_byte_order_mark())
+            return *not_utf8;
     }
     if (std::optional<Answer> none = skip_to_entry())
         return *none;
@@ -138,21 +143,26 @@ std::optional<Answer> Reader::read_more()
 }
 
 // Editors on Windows often begin a UTF-8 file with a byte-order mark, which
-// is skipped. A file saved as UTF-16 begins with one too, and its grades
-// cannot be read: false then. A mark may arrive in pieces.
-bool Reader::skip_byte_order_mark()
+// is skipped. A file saved as UTF-16 or UTF-32 begins with one too, and its
+// grades cannot be read: what it is written in then. A mark may arrive in
+// pieces.
+std::optional<Answer> Reader::skip_byte_order_mark()
 {
     auto const may_become_a_mark = [](std::string_view start) {
-        return start.size() < BYTE_ORDER_MARK.size() &&
-               (BYTE_ORDER_MARK.starts_with(start) || UTF16_MARKS[0].starts_with(start) ||
-                UTF16_MARKS[1].starts_with(start));
+        return std::any_of(MARKS.begin(), MARKS.end(), [&](std::string_view mark) {
+            return start.size() < mark.size() && mark.starts_with(start);
+        });
     };
     while (may_become_a_mark(buffered()) && read()) {
     }
     std::string_view const start = buffered();
+    if (start.starts_with(UTF32_MARKS[0]) || start.starts_with(UTF32_MARKS[1]))
+        return Utf32Input{};
+    if (start.starts_with(UTF16_MARKS[0]) || start.starts_with(UTF16_MARKS[1]))
+        return Utf16Input{};
     if (start.starts_with(BYTE_ORDER_MARK))
         begin_ += BYTE_ORDER_MARK.size();
-    return !start.starts_with(UTF16_MARKS[0]) && !start.starts_with(UTF16_MARKS[1]);
+    return std::nullopt;
 }
 
 // Takes the entry that what is buffered begins with. An entry that lies in

@@ -37,14 +37,15 @@ struct Typo {
 };
 struct BlankLine {};
 struct EndOfInput {};
-// The input begins with a UTF-16 byte-order mark.
+// The input begins with a UTF-16 or a UTF-32 byte-order mark.
 struct Utf16Input {};
+struct Utf32Input {};
 // Reading standard input, or writing standard output, failed.
 struct Failure {
     os::Stream stream;
     os::Error error;
 };
-using Answer = std::variant<Grade, Typo, BlankLine, EndOfInput, Utf16Input, Failure>;
+using Answer = std::variant<Grade, Typo, BlankLine, EndOfInput, Utf16Input, Utf32Input, Failure>;
 
 // How much of the input one read may take.
 inline constexpr std::size_t INPUT_BUFFER_SIZE = 65536;
@@ -101,7 +102,7 @@ class Reader {
     [[nodiscard]] std::optional<Answer> read_more();
     [[nodiscard]] std::optional<Answer> skip_to_entry();
     [[nodiscard]] SpaceEnd skip_terminal_space();
-    [[nodiscard]] bool skip_byte_order_mark();
+    [[nodiscard]] std::optional<Answer> skip_byte_order_mark();
     [[nodiscard]] bool take_entry();
     [[nodiscard]] bool take_rest_of_entry();
     [[nodiscard]] std::size_t end_of_entry() const;

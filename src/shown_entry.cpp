@@ -78,9 +78,9 @@ class ShownText {
 
 } // namespace
 
-ShownEntry shown_entry(std::string_view entry)
+std::string_view shown_entry(std::string_view entry, ShownEntry& shown)
 {
-    ShownEntry shown;
+    shown.length = 0;
     ShownText text{shown};
     std::size_t characters = 0;
     // How many more combining marks may be drawn on the last character: none
@@ -112,5 +112,12 @@ ShownEntry shown_entry(std::string_view entry)
             marks_left = 0;
         }
     }
-    return shown;
+    return shown.view();
+}
+
+// Where no valid UTF-8 begins, the code point is U+0000, no space.
+std::size_t space_length(std::string_view bytes)
+{
+    Character const character = decode(bytes);
+    return character_class(character.code_point) == CharacterClass::space ? character.length : 0;
 }

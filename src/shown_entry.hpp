@@ -10,9 +10,10 @@
 // typed, so that the teacher recognises it, but with every character that
 // the screen would not show as itself written out byte by byte as \xHH, a
 // backslash as \\ and a double quote as \". Written out are the characters
-// that src/character_class.hpp calls hidden, every byte that is not part of
-// valid UTF-8, and a combining mark that has no character shown as typed
-// before it to be drawn on: at the start, or after something written out.
+// that src/character_class.hpp calls hidden, the spaces other than the
+// plain one, every byte that is not part of valid UTF-8, and a combining
+// mark that has no character shown as typed before it to be drawn on: at
+// the start, or after something written out.
 //
 // Only the first SHOWN_ENTRY_CHARACTERS characters are shown, followed by
 // "..." when there are more. A character counts as a person sees it: with
@@ -41,4 +42,11 @@ struct ShownEntry {
     [[nodiscard]] std::string_view view() const { return {characters.data(), length}; }
 };
 
-[[nodiscard]] ShownEntry shown_entry(std::string_view entry);
+// Shows entry in shown, and returns what it holds. The room is the
+// caller's: it takes some 5 KB, which a message keeps out of the stack.
+std::string_view shown_entry(std::string_view entry, ShownEntry& shown);
+
+// The length of the character that bytes, not empty, begins with, when it
+// is one of the spaces other than the plain one (CharacterClass::space); 0
+// for any other character, and where no valid UTF-8 begins.
+[[nodiscard]] std::size_t space_length(std::string_view bytes);

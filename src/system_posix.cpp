@@ -440,6 +440,10 @@ Failure failure_of(Error error)
         return Failure::permission;
     case EIO:
         return Failure::device;
+    // Of a read or a write, "an object which is unsuitable for reading" (or
+    // writing), as read(2) and write(2) put it.
+    case EINVAL:
+        return Failure::unsuitable;
     default:
         return Failure::other;
     }
@@ -448,6 +452,15 @@ Failure failure_of(Error error)
 char const* error_text(Error error)
 {
     return std::strerror(error);
+}
+
+// A read of a descriptor open for writing only, or a write of one open for
+// reading only, fails as one that is not open does, with EBADF; its access
+// mode tells them apart.
+bool open_the_other_way(Stream stream)
+{
+    int const flags = ::fcntl(descriptor(stream), F_GETFL);
+    return flags != -1 && (flags & O_ACCMODE) == (stream == Stream::input ? O_WRONLY : O_RDONLY);
 }
 
 } // namespace os

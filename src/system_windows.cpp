@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -372,38 +373,82 @@ ReadResult read_input_at(std::uint64_t offset, char* buffer, std::size_t size)
     return {count, 0};
 }
 
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW-w64's headers do not define.
+constexpr DWORD DISK_QUOTA_EXCEEDED = 1295;
+
+// The failures that a run meets on Windows, each in the program's own
+// words, so that no English word of an English Windows, and no text in the
+// wrong code page, lands in a message.
 Failure failure_of(Error error)
 {
     switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return Failure::no_space;
+    case DISK_QUOTA_EXCEEDED:
+        return Failure::quota_exceeded;
+    case ERROR_FILE_TOO_LARGE:
+        return Failure::file_too_large;
+    // A pipe whose other end has gone: closed, being closed, or no longer
+    // connected, as wine tells it (a reset connection too).
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
         return Failure::reader_gone;
     case ERROR_INVALID_HANDLE:
         return Failure::not_open;
     case ERROR_DIRECTORY:
         return Failure::directory;
+    // A handle opened without the access, a stream open the other way round
+    // among them, or a disk that is write-protected.
     case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
         return Failure::permission;
+    case ERROR_IO_DEVICE:
+    case ERROR_GEN_FAILURE:
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_NOT_READY:
+    case ERROR_DEVICE_NOT_CONNECTED:
+        return Failure::device;
+    // A handle of a kind that cannot be read or written.
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+        return Failure::unsuitable;
     default:
         return Failure::other;
     }
 }
 
+// The system's text, in the user's language, taken as UTF-16 and written as
+// UTF-8, which is what a message is written in: the ANSI code page's text
+// would come out garbled on any console.
 char const* error_text(Error error)
 {
-    static std::array<char, 512> text{};
-    DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                    error, 0, text.data(), static_cast<DWORD>(text.size()), nullptr);
-    if (length == 0)
-        return "unknown error";
-    // The system's text ends with a line break of its own.
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' '))
-        --length;
-    text[length] = '\0';
+    std::array<wchar_t, 512> wide{};
+    static std::array<char, 3 * 512 + 1> text{};
+    DWORD const length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                          error, 0, wide.data(), static_cast<DWORD>(wide.size()), nullptr);
+    if (length == 0) {
+        std::array<char, 32> number{};
+        auto const written = std::to_chars(number.data(), number.data() + number.size(), error);
+        std::string_view const unknown = "erro desconhecido ";
+        char* end = std::copy(unknown.begin(), unknown.end(), text.begin());
+        end = std::copy(number.data(), written.ptr, end);
+        *end = '\0';
+        return text.data();
+    }
+    *error_text_as_utf8(wide.data(), length, text.data()) = '\0';
     return text.data();
+}
+
+// A stream open the other way round fails as access denied, which Windows
+// tells as it tells a handle opened without the access: the program cannot
+// tell them apart.
+bool open_the_other_way(Stream /*stream*/)
+{
+    return false;
 }
 
 } // namespace os

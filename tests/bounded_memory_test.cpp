@@ -89,7 +89,7 @@ TEST(BoundedMemory, HugeEntry)
     request.more_input = repeated('1', HUGE_INPUT, "\n" + example_input(" ", "\n"));
     ProgramRun const run = run_grades(request);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.errors, invalid_in_file(1, 0, 1, std::string(40, '1') + "..."));
+    EXPECT_EQ(run.errors, invalid_in_file(1, 0, 1, std::string(40, '1') + "...", too_long_advice()));
     expect_bounded(run.peak_resident_kib);
 }
 
@@ -112,7 +112,7 @@ TEST(BoundedMemory, EndlessEntryInAFile)
     std::string nuls;
     for (int character = 0; character < 40; ++character)
         nuls += "\\x00";
-    EXPECT_EQ(run.errors, invalid_in_file(1, 0, 1, nuls + "..."));
+    EXPECT_EQ(run.errors, invalid_in_file(1, 0, 1, nuls + "...", too_long_advice()));
     EXPECT_EQ(run.exit_status, 1);
 }
 
@@ -149,7 +149,7 @@ TEST(BoundedMemory, EndlessEntryInAPipe)
     Ending const ending = program.wait();
     EXPECT_LT(written, WRITER_LIMIT) << "grades read on until the writer stopped";
     EXPECT_EQ(output, student_output(0, "7.500000") + prompt(1, 1) + prompt(1, 2));
-    EXPECT_EQ(errors, invalid_in_file(2, 1, 2, std::string(40, '5') + "..."));
+    EXPECT_EQ(errors, invalid_in_file(2, 1, 2, std::string(40, '5') + "...", too_long_advice()));
     EXPECT_EQ(ending.exit_status, 1);
     expect_bounded(program.peak_resident_kib());
 }

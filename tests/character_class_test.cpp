@@ -3,7 +3,10 @@
 // Debian's package unicode-data installs it (skipped where it is not), read
 // from other files than the ones tools/make_character_table.py reads: the
 // General_Category from extracted/DerivedGeneralCategory.txt, which lists
-// the unassigned code points too, in place of UnicodeData.txt.
+// the unassigned code points too, in place of UnicodeData.txt. The one
+// class that the database does not give whole is space's: the space
+// separators (Zs) but the plain space, which separates entries, and U+2800
+// BRAILLE PATTERN BLANK, a symbol (So) that a screen draws as blank.
 
 #include "character_class.hpp"
 #include "character_class_table.hpp"
@@ -88,6 +91,8 @@ char const* name_of(CharacterClass kind)
         return "combining mark";
     case CharacterClass::hidden:
         return "hidden";
+    case CharacterClass::space:
+        return "space";
     }
     return "no class";
 }
@@ -112,19 +117,25 @@ TEST(CharacterClass, OfEveryCodePointIsTheUnicodeCharacterDatabasesOwn)
     std::vector<bool> const hidden_category =
         with_values(categories, {"Cc", "Cf", "Cs", "Co", "Cn", "Zl", "Zp"});
     std::vector<bool> const mark = with_values(categories, {"Mn", "Mc", "Me"});
+    std::vector<bool> space = with_values(categories, {"Zs"});
+    space[U' '] = false;
+    space[0x2800] = true;
     std::vector<bool> const ignorable = with_values(core, {"Default_Ignorable_Code_Point"});
     std::vector<bool> const noncharacter = with_values(properties, {"Noncharacter_Code_Point"});
     std::vector<bool> const categorised = with_values(categories, {});
 
     std::size_t wrong = 0;
-    std::array<std::size_t, 3> counted{};
+    std::array<std::size_t, 4> counted{};
     for (char32_t code_point = 0; code_point < CODE_POINTS; ++code_point) {
         ASSERT_TRUE(categorised[code_point]) << "DerivedGeneralCategory.txt gives U+" << std::hex
                                              << static_cast<unsigned>(code_point) << " no category";
-        CharacterClass const expected =
-            hidden_category[code_point] || ignorable[code_point] || noncharacter[code_point]
-                ? CharacterClass::hidden
-                : (mark[code_point] ? CharacterClass::combining_mark : CharacterClass::visible);
+        CharacterClass expected = CharacterClass::visible;
+        if (hidden_category[code_point] || ignorable[code_point] || noncharacter[code_point])
+            expected = CharacterClass::hidden;
+        else if (mark[code_point])
+            expected = CharacterClass::combining_mark;
+        else if (space[code_point])
+            expected = CharacterClass::space;
         CharacterClass const found = character_class(code_point);
         ++counted[static_cast<std::size_t>(expected)];
         if (found != expected && ++wrong <= 20)
@@ -133,9 +144,12 @@ TEST(CharacterClass, OfEveryCodePointIsTheUnicodeCharacterDatabasesOwn)
                           << name_of(expected);
     }
     EXPECT_EQ(wrong, 0U) << "code points of the wrong class";
-    // Each class is there, so that the files were read whole.
-    for (std::size_t const count : counted)
-        EXPECT_GT(count, 1000U);
+    // Each class is there, so that the files were read whole; Unicode 15.0
+    // has 17 space separators, the plain space among them.
+    for (CharacterClass const kind :
+         {CharacterClass::visible, CharacterClass::combining_mark, CharacterClass::hidden})
+        EXPECT_GT(counted[static_cast<std::size_t>(kind)], 1000U) << name_of(kind);
+    EXPECT_EQ(counted[static_cast<std::size_t>(CharacterClass::space)], 17U);
 }
 
 // What was written out before the table came from Unicode stays so: C0
@@ -158,6 +172,31 @@ TEST(CharacterClass, HidesWhatWasEscapedBefore)
             EXPECT_EQ(character_class(code_point), CharacterClass::hidden)
                 << "U+" << std::hex << static_cast<unsigned>(code_point);
     }
+}
+
+// The spaces that grades copied from elsewhere bring, and the one that looks
+// blank without being a space, are set apart from the plain space, which is
+// visible where it stands (it never stands in an entry), as are their
+// neighbours.
+TEST(CharacterClass, SetsApartEverySpaceButThePlainOne)
+{
+    for (auto const& [first, last] : std::initializer_list<std::pair<char32_t, char32_t>>{
+             {0x00A0, 0x00A0},
+             {0x1680, 0x1680},
+             {0x2000, 0x200A},
+             {0x202F, 0x202F},
+             {0x205F, 0x205F},
+             {0x2800, 0x2800},
+             {0x3000, 0x3000},
+         }) {
+        for (char32_t code_point = first; code_point <= last; ++code_point)
+            EXPECT_EQ(character_class(code_point), CharacterClass::space)
+                << "U+" << std::hex << static_cast<unsigned>(code_point);
+    }
+    for (char32_t const code_point : {U' ', U'\u00A1', U'\u167F', U'\u1681', U'\u1FFE', U'\u2030', U'\u205E',
+                                      U'\u27FF', U'\u2801', U'\u3001'})
+        EXPECT_EQ(character_class(code_point), CharacterClass::visible)
+            << "U+" << std::hex << static_cast<unsigned>(code_point);
 }
 
 } // namespace

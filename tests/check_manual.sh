@@ -89,12 +89,16 @@ run() { "${grades[@]}" 2>&1 >"${1:-/dev/null}" || true; }
 ways=(
   '^Nota invalida na linha .*Use um numero' 'run <<<"x"'
   '^Nota invalida na linha .*Use ponto decimal' 'run <<<"7,5"'
+  '^Nota invalida na linha .*Contem um espaco' "printf '7\\xc2\\xa0\\n' | run"
+  '^Nota invalida na linha .*Longa demais' "head -c 5000 /dev/zero | tr '\\0' 1 | run"
   '^Entrada terminou' 'run </dev/null'
   '^Erro ao ler a entrada' 'run </'
   '^Erro ao escrever a saida' 'run /dev/full <"$(dirname "$0")/example_class.txt"'
   '^A entrada esta em UTF-16' "printf '\\xff\\xfe7\\0' | run"
+  '^A entrada esta em UTF-32' "printf '\\xff\\xfe\\0\\0007\\0\\0\\0' | run"
   '^Nota invalida para o aluno .*Digite um numero' "at_terminal 'x\\n' 'Digite um numero'"
   '^Nota invalida para o aluno .*Use ponto decimal' "at_terminal '7,5\\n' 'Use ponto decimal'"
+  '^Nota invalida para o aluno .*Contem um espaco' "at_terminal '7\\xc2\\xa0\\n' 'digite a nota de novo'"
   '^O que foi digitado depois' "at_terminal 'x\\n5\\n' 'continue a partir desta nota'"
 )
 messages=

@@ -4,7 +4,9 @@
 # - it needs no DLL beyond Windows' own;
 # - the pipe suite (every test of tests/program_test.cpp, from the release
 #   build) passes against it, with every line break written as CR LF;
-# - failures carry the same reasons as on Linux, with status 1;
+# - failures carry the same reasons as on Linux, with status 1, and Windows'
+#   own words for any other come out as UTF-8, in the user's language
+#   (tests/windows_error_text.cpp, run in Brazilian Portuguese);
 # - at wine's console a typo is shown on a line of its own, as it was typed
 #   even beyond ASCII, and asked for again, the corrected class ends with the report and status 0, and a
 #   console of its own waits for Enter before it closes, while one shared
@@ -15,7 +17,7 @@
 #   (tests/check_windows_package.sh).
 #
 # Needs the release build's tests (build/release), g++-mingw-w64-x86-64-posix,
-# wine, jq, zip and unzip.
+# wine, jq, zip, unzip and the locale pt_BR.UTF-8 (locales-all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/comparison_inputs.sh
@@ -83,6 +85,13 @@ expect_failure "a closed output" "Erro ao escrever a saida: nao esta aberta" \
   sh -c 'exec wine "$1" <tests/example_class.txt >&-' sh "$exe"
 expect_failure "a directory as input" "Erro ao ler a entrada: e um diretorio" \
   sh -c 'exec wine "$1" </ >/dev/null' sh "$exe"
+
+# Windows' own words for the failures that have none of the program's: every
+# text that the system has, in Brazilian Portuguese, with its accents, is
+# written as UTF-8, as Windows itself converts it.
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wconversion -fno-exceptions -fno-rtti \
+  -static -Isrc tests/windows_error_text.cpp src/system_windows.cpp -o "$work/windows_error_text.exe"
+LC_ALL=pt_BR.UTF-8 wine "$work/windows_error_text.exe" || fail "Windows' own words are not written as UTF-8"
 
 # At wine's console, which draws with escape sequences of its own: only the
 # text and its order are checked. Enter is a carriage return there. Each key

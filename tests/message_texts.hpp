@@ -15,10 +15,15 @@ inline constexpr char const* NO_SPACE = "sem espaco no dispositivo";
 inline constexpr char const* QUOTA_EXCEEDED = "cota de disco esgotada";
 inline constexpr char const* FILE_TOO_LARGE = "arquivo grande demais";
 inline constexpr char const* READER_GONE = "o programa que lia a saida terminou";
+inline constexpr char const* WRITER_GONE = "o programa que escrevia a entrada terminou"; // the input
 inline constexpr char const* NOT_OPEN = "nao esta aberta";
+inline constexpr char const* OPEN_FOR_WRITING = "esta aberta so para escrita"; // the input
+inline constexpr char const* OPEN_FOR_READING = "esta aberta so para leitura"; // the output
 inline constexpr char const* DIRECTORY = "e um diretorio";
 inline constexpr char const* PERMISSION = "permissao negada";
 inline constexpr char const* DEVICE = "erro de entrada e saida";
+inline constexpr char const* NOT_FOR_READING = "nao aceita leitura";
+inline constexpr char const* NOT_FOR_WRITING = "nao aceita escrita";
 } // namespace reason_text
 
 // The last sentence of the message about an invalid entry: from a file or a
@@ -37,6 +42,24 @@ inline std::string typed_number_advice()
 inline std::string decimal_point_advice(std::string const& corrected)
 {
     return "Use ponto decimal: " + corrected + ".";
+}
+
+// For an entry that holds a space other than the plain one: from a file or
+// a pipe, and at a terminal.
+inline std::string other_space_advice()
+{
+    return "Contem um espaco incomum: salve o arquivo com espacos comuns.";
+}
+
+inline std::string typed_other_space_advice()
+{
+    return "Contem um espaco incomum: digite a nota de novo.";
+}
+
+// For an entry longer than any grade may be.
+inline std::string too_long_advice()
+{
+    return "Longa demais: uma nota tem no maximo 4096 bytes.";
 }
 
 // An invalid entry, shown as `shown`, where the program was told it was: `where`
@@ -77,6 +100,11 @@ inline std::string end_of_input(int student, int grade_number)
 inline std::string utf16_input()
 {
     return "A entrada esta em UTF-16. Salve o arquivo como UTF-8 e tente de novo.\n";
+}
+
+inline std::string utf32_input()
+{
+    return "A entrada esta em UTF-32. Salve o arquivo como UTF-8 e tente de novo.\n";
 }
 
 inline std::string read_failure(std::string const& reason)

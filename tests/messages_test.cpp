@@ -12,10 +12,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -24,8 +26,10 @@ using Messages = Reading;
 
 struct ReasonCase {
     std::string name;
-    std::optional<os::Failure> failure; // none: a failure without words of its own
-    std::string reason;
+    std::optional<os::Failure> failure;  // none: a failure without words of its own
+    std::string reason;                  // of a read
+    std::string written_reason = reason; // of a write
+    bool other_way = false;              // the streams are open the other way round
 };
 
 void PrintTo(ReasonCase const& test_case, std::ostream* out)
@@ -39,10 +43,13 @@ TEST_P(Reasons, AreTheProgramsOwnWords)
 {
     ReasonCase const& expected = GetParam();
     simulated_streams.failure = expected.failure.value_or(os::Failure::other);
+    simulated_streams.other_way = expected.other_way;
     tell([](Output& errors) { print_write_failure(errors, ENOMEM); });
     EXPECT_TRUE(report([](Output& errors) { print_read_failure(errors, ENOMEM); }));
-    std::string const reason = expected.failure ? expected.reason : std::strerror(ENOMEM);
-    EXPECT_EQ(simulated_streams.errors, write_failure(reason) + read_failure(reason));
+    std::string const system_words = std::strerror(ENOMEM);
+    EXPECT_EQ(simulated_streams.errors,
+              write_failure(expected.failure ? expected.written_reason : system_words) +
+                  read_failure(expected.failure ? expected.reason : system_words));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,13 +57,65 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReasonCase{"no_space", os::Failure::no_space, reason_text::NO_SPACE},
                     ReasonCase{"quota_exceeded", os::Failure::quota_exceeded, reason_text::QUOTA_EXCEEDED},
                     ReasonCase{"file_too_large", os::Failure::file_too_large, reason_text::FILE_TOO_LARGE},
-                    ReasonCase{"reader_gone", os::Failure::reader_gone, reason_text::READER_GONE},
+                    ReasonCase{"reader_gone", os::Failure::reader_gone, reason_text::WRITER_GONE,
+                               reason_text::READER_GONE},
                     ReasonCase{"not_open", os::Failure::not_open, reason_text::NOT_OPEN},
+                    ReasonCase{"open_the_other_way", os::Failure::not_open, reason_text::OPEN_FOR_WRITING,
+                               reason_text::OPEN_FOR_READING, true},
                     ReasonCase{"directory", os::Failure::directory, reason_text::DIRECTORY},
                     ReasonCase{"permission", os::Failure::permission, reason_text::PERMISSION},
+                    // Only a stream that is not open may be open the other way.
+                    ReasonCase{"permission_the_other_way", os::Failure::permission, reason_text::PERMISSION,
+                               reason_text::PERMISSION, true},
                     ReasonCase{"device", os::Failure::device, reason_text::DEVICE},
+                    ReasonCase{"unsuitable", os::Failure::unsuitable, reason_text::NOT_FOR_READING,
+                               reason_text::NOT_FOR_WRITING},
                     ReasonCase{"any_other", std::nullopt, ""}),
     [](auto const& info) { return info.param.name; });
+
+// Windows' own words for a failure come in UTF-16, with a line break at the
+// end, as a Portuguese Windows writes them; they go into a message as UTF-8,
+// every character as it is, without the line break. A surrogate cut from
+// its other half becomes U+FFFD.
+TEST(WindowsErrorText, IsWrittenAsUtf8)
+{
+    struct Case {
+        std::u16string_view text;
+        std::string_view utf8;
+    };
+    for (Case const expected : std::initializer_list<Case>{
+             // The edges of each length, and of the surrogates, alone and
+             // after a high surrogate.
+             {u"\u007f\u0080\u07ff\u0800\ud7ff\ue000\uffff",
+              "\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf"},
+             {std::u16string_view{u"\xd800", 1}, "\xef\xbf\xbd"},
+             {std::u16string_view{u"\xdfff", 1}, "\xef\xbf\xbd"},
+             {std::u16string_view{u"\ud7ff\xdc00", 2}, "\xed\x9f\xbf\xef\xbf\xbd"},
+             {std::u16string_view{u"\xdc00\xdc00", 2}, "\xef\xbf\xbd\xef\xbf\xbd"},
+             {std::u16string_view{u"\xd800\xdbff", 2}, "\xef\xbf\xbd\xef\xbf\xbd"},
+             {std::u16string_view{u"\xd800\ue000", 2}, "\xef\xbf\xbd\xee\x80\x80"},
+             {u"N\u00e3o h\u00e1 espa\u00e7o suficiente no disco.\r\n",
+              "N\xc3\xa3o h\xc3\xa1 espa\xc3\xa7o suficiente no disco."},
+             {u"O pipe est\u00e1 sendo fechado. \r\n", "O pipe est\xc3\xa1 sendo fechado."},
+             {u"\u007f\u0080\u07ff\u0800\uffff", "\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf"},
+             {u"\U00010000\U0001F600\U0010FFFF", "\xf0\x90\x80\x80\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf"},
+             {std::u16string_view{u"\xd83d"
+                                  u"7\xde00"
+                                  u"\xdbff",
+                                  4},
+              "\xef\xbf\xbd"
+              "7\xef\xbf\xbd\xef\xbf\xbd"},
+             {u"\r\n", ""},
+             {u"", ""},
+         }) {
+        // In room of its own size, so that a sanitizer sees a look past its end.
+        std::vector<char16_t> const units(expected.text.begin(), expected.text.end());
+        std::string written(3 * units.size(), '\0');
+        char const* const end = os::error_text_as_utf8(units.data(), units.size(), written.data());
+        written.resize(static_cast<std::size_t>(end - written.data()));
+        EXPECT_EQ(written, expected.utf8);
+    }
+}
 
 // An entry is a part of the line read: what follows it in memory is no part
 // of the advice.
@@ -131,6 +190,107 @@ INSTANTIATE_TEST_SUITE_P(
                                "7," + std::string(38, '5') + "...", std::nullopt},
                     AdviceCase{"a_comma_in_a_much_longer_entry_gets_no_advice", "7," + std::string(3000, '5'),
                                "7," + std::string(38, '5') + "...", std::nullopt}),
+    [](auto const& info) { return info.param.name; });
+
+// The other advice: for a space other than the plain one, given where the
+// entry would be grades, or nothing at all, were each such space a plain
+// one; and for an entry longer than any grade, whatever it holds. Each is
+// worded for a file or a pipe and for a terminal.
+enum class Advised { number, other_space, too_long };
+
+struct OtherAdviceCase {
+    std::string name;
+    std::string entry;
+    std::string shown;
+    Advised advised;
+};
+
+void PrintTo(OtherAdviceCase const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class Advice : public Messages, public testing::WithParamInterface<OtherAdviceCase> {};
+
+TEST_P(Advice, SaysWhatIsWrongWithTheEntry)
+{
+    OtherAdviceCase const& expected = GetParam();
+    // In room of its own size, so that a sanitizer sees a look past its end.
+    std::vector<char> const bytes(expected.entry.begin(), expected.entry.end());
+    std::string_view const entry{bytes.data(), bytes.size()};
+    for (bool const at_terminal : {false, true})
+        tell([&](Output& errors) { print_invalid_entry(errors, at_terminal, 2, 2, entry, 7); });
+    auto const advice = [&](bool at_terminal) {
+        switch (expected.advised) {
+        case Advised::other_space:
+            return at_terminal ? typed_other_space_advice() : other_space_advice();
+        case Advised::too_long:
+            return too_long_advice();
+        case Advised::number:
+            break;
+        }
+        return at_terminal ? typed_number_advice() : number_advice();
+    };
+    EXPECT_EQ(simulated_streams.errors, invalid_in_file(7, 2, 2, expected.shown, advice(false)) +
+                                            invalid_at_terminal(2, 2, expected.shown, advice(true)));
+}
+
+std::string repeated(std::string const& text, std::size_t count)
+{
+    std::string result;
+    for (std::size_t index = 0; index < count; ++index)
+        result += text;
+    return result;
+}
+
+std::string const NO_BREAK_SPACE = "\xc2\xa0";
+std::string const SHOWN_NO_BREAK_SPACE = "\\xc2\\xa0";
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, Advice,
+    testing::Values(
+        OtherAdviceCase{"a_no_break_space_after_a_grade", "7" + NO_BREAK_SPACE, "7" + SHOWN_NO_BREAK_SPACE,
+                        Advised::other_space},
+        OtherAdviceCase{"a_narrow_no_break_space_between_grades",
+                        "7\xe2\x80\xaf"
+                        "8.5",
+                        "7\\xe2\\x80\\xaf"
+                        "8.5",
+                        Advised::other_space},
+        OtherAdviceCase{"a_thin_space_before_a_grade",
+                        "\xe2\x80\x89"
+                        "7",
+                        "\\xe2\\x80\\x89"
+                        "7",
+                        Advised::other_space},
+        OtherAdviceCase{"spaces_in_a_row",
+                        "7" + NO_BREAK_SPACE +
+                            "\xe3\x80\x80"
+                            "8",
+                        "7" + SHOWN_NO_BREAK_SPACE +
+                            "\\xe3\\x80\\x80"
+                            "8",
+                        Advised::other_space},
+        OtherAdviceCase{"nothing_but_a_space", "\xe3\x80\x80", "\\xe3\\x80\\x80", Advised::other_space},
+        OtherAdviceCase{"a_braille_blank", "6\xe2\xa0\x80", "6\\xe2\\xa0\\x80", Advised::other_space},
+        OtherAdviceCase{"grades_and_spaces_longer_than_shown", repeated("1" + NO_BREAK_SPACE, 30),
+                        repeated("1" + SHOWN_NO_BREAK_SPACE, 20) + "...", Advised::other_space},
+        OtherAdviceCase{"a_space_beside_a_letter_gets_none", "7" + NO_BREAK_SPACE + "x",
+                        "7" + SHOWN_NO_BREAK_SPACE + "x", Advised::number},
+        OtherAdviceCase{"a_letter_before_a_space_gets_none", "x" + NO_BREAK_SPACE + "7",
+                        "x" + SHOWN_NO_BREAK_SPACE + "7", Advised::number},
+        OtherAdviceCase{"a_space_beside_a_decimal_comma_gets_none", "7,5" + NO_BREAK_SPACE,
+                        "7,5" + SHOWN_NO_BREAK_SPACE, Advised::number},
+        OtherAdviceCase{"a_hidden_space_gets_none", "7\xe2\x80\x8b", "7\\xe2\\x80\\x8b", Advised::number},
+        OtherAdviceCase{"a_space_cut_short_gets_none", "7\xc2", "7\\xc2", Advised::number},
+        OtherAdviceCase{"an_entry_of_4096_bytes_is_not_too_long", std::string(4095, '1') + "x",
+                        std::string(40, '1') + "...", Advised::number},
+        OtherAdviceCase{"an_entry_of_4097_bytes_is_too_long", std::string(4097, '1'),
+                        std::string(40, '1') + "...", Advised::too_long},
+        OtherAdviceCase{"too_long_with_a_decimal_comma", "7," + std::string(4095, '5'),
+                        "7," + std::string(38, '5') + "...", Advised::too_long},
+        OtherAdviceCase{"too_long_with_spaces", repeated("1" + NO_BREAK_SPACE, 1366),
+                        repeated("1" + SHOWN_NO_BREAK_SPACE, 20) + "...", Advised::too_long}),
     [](auto const& info) { return info.param.name; });
 
 // Before a window that closes with the run goes, Enter is asked for: what

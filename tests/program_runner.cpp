@@ -15,6 +15,7 @@
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -180,6 +181,8 @@ Source input_source(Launch const& launch, int terminal, Descriptor& input)
         return {{}, launch.input_file};
     case StandardInput::terminal:
         return {{}, terminal};
+    case StandardInput::open_for_writing:
+        return {open_file("/dev/null", O_WRONLY)};
     case StandardInput::closed:
         break;
     }
@@ -210,6 +213,15 @@ Source output_source(Launch const& launch, int terminal, Descriptor& output, Des
         return {{}, file.get()};
     case StandardOutput::terminal:
         return {{}, terminal};
+    case StandardOutput::open_for_reading:
+        return {open_file("/dev/null", O_RDONLY)};
+    case StandardOutput::sealed_file: {
+        Descriptor sealed =
+            checked(::memfd_create("grades-sealed", MFD_CLOEXEC | MFD_ALLOW_SEALING), "memfd_create");
+        if (::fcntl(sealed.get(), F_ADD_SEALS, F_SEAL_WRITE) != 0)
+            fail("sealing an in-memory file");
+        return {std::move(sealed)};
+    }
     case StandardOutput::closed:
         break;
     }
@@ -437,6 +449,16 @@ Program::Program(Launch const& launch)
         place(sources);
         if (launch.controlling_terminal && ::ioctl(STDIN_FILENO, TIOCSCTTY, 0) != 0)
             ::_exit(127);
+        if (launch.stack_limit_kib > 0) {
+            rlimit const limit{static_cast<rlim_t>(launch.stack_limit_kib) * 1024,
+                               static_cast<rlim_t>(launch.stack_limit_kib) * 1024};
+            if (::personality(ADDR_NO_RANDOMIZE) == -1)
+                ::_exit(STACK_NOT_FIXED);
+            char* const no_environment[] = {nullptr};
+            if (::setrlimit(RLIMIT_STACK, &limit) == 0)
+                ::execve(argv[0], const_cast<char* const*>(argv.data()), no_environment);
+            ::_exit(127);
+        }
         ::execvp(argv[0], const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }

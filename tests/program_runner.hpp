@@ -56,13 +56,17 @@ Descriptor memory_file(std::string const& text);
 // Where each standard stream of the program goes. terminal: the
 // pseudo-terminal that the run gets when any of its streams is on one.
 // file: the open file `input_file`, shared with the test, so that the test
-// sees where the run left its offset.
-enum class StandardInput { pipe, nonblocking_pipe, closed, directory, file, terminal };
+// sees where the run left its offset. open_for_writing: /dev/null, opened
+// for writing only (grades 0>/dev/null).
+enum class StandardInput { pipe, nonblocking_pipe, closed, directory, file, terminal, open_for_writing };
 // broken_pipe: a pipe whose reading end is closed before the run starts;
 // file: an in-memory file; size_limited_file: the same, with the run allowed
 // to write files of OUTPUT_SIZE_LIMIT bytes at most and SIGXFSZ ignored.
 // narrow_nonblocking_pipe: a pipe that holds NARROW_PIPE_SIZE bytes, made
 // non-blocking, so that a write of more fails with EAGAIN until it is read.
+// open_for_reading: /dev/null, opened for reading only (grades 1</dev/null).
+// sealed_file: an in-memory file sealed against writing, which every write
+// fails with EPERM.
 enum class StandardOutput {
     pipe,
     narrow_nonblocking_pipe,
@@ -71,9 +75,12 @@ enum class StandardOutput {
     broken_pipe,
     file,
     size_limited_file,
-    terminal
+    terminal,
+    open_for_reading,
+    sealed_file
 };
 inline constexpr long OUTPUT_SIZE_LIMIT = 100;
+inline constexpr int STACK_NOT_FIXED = 125;
 inline constexpr int NARROW_PIPE_SIZE = 4096;
 // with_output: standard error is standard output, as after 2>&1.
 // full_pipe: a pipe already full of dots when the run starts, so that the
@@ -100,6 +107,12 @@ struct Launch {
     // person's is: Ctrl-C and Ctrl-Z typed there signal the program, and a
     // hang-up sends SIGHUP.
     bool controlling_terminal = false;
+    // Runs the program with a stack of at most this many KiB, without an
+    // environment and without address-space randomisation, so that every
+    // run has the same room on its stack; 0 leaves it as it is. Where the
+    // system does not let randomisation be turned off (personality(2)), the
+    // run ends at once with status STACK_NOT_FIXED.
+    long stack_limit_kib = 0;
     // Runs this script in place of the program, with the command that starts
     // grades (under its emulator, if it needs one) as "$@", in this shell.
     std::string shell_script;

@@ -330,6 +330,14 @@ TEST_P(FailedRun, StopsWithAMessage)
     expect_failure(GetParam());
 }
 
+std::string repeated(std::string const& text, std::size_t count)
+{
+    std::string result;
+    for (std::size_t index = 0; index < count; ++index)
+        result += text;
+    return result;
+}
+
 // The input of the example class with entry `index` replaced by `entry`.
 std::string example_with(std::size_t index, std::string const& entry)
 {
@@ -379,10 +387,31 @@ std::vector<FailureCase> failure_cases()
          invalid_in_file(1, 0, 1, std::string(40, '1') + "...") + invalid_in_file(2, 0, 2, "x") +
              end_of_input(1, 1)},
         {"nothing_past_an_entry_over_4096_bytes_is_looked_at", std::string(4097, '1') + "\nx\n", prompt(0, 1),
-         invalid_in_file(1, 0, 1, std::string(40, '1') + "...")},
+         invalid_in_file(1, 0, 1, std::string(40, '1') + "...", too_long_advice())},
         {"nothing_past_a_later_entry_over_4096_bytes_is_looked_at",
          "x\n7\n" + std::string(5000, '1') + "\ny\n", prompt(0, 1),
-         invalid_in_file(1, 0, 1, "x") + invalid_in_file(3, 1, 1, std::string(40, '1') + "...")},
+         invalid_in_file(1, 0, 1, "x") +
+             invalid_in_file(3, 1, 1, std::string(40, '1') + "...", too_long_advice())},
+        // The limit is in bytes: a letter with an accent takes two.
+        {"2048_accented_letters_take_one_place", repeated("\xc3\xa9", 2048) + "\nx\n", prompt(0, 1),
+         invalid_in_file(1, 0, 1, repeated("\xc3\xa9", 40) + "...") + invalid_in_file(2, 0, 2, "x") +
+             end_of_input(1, 1)},
+        {"2049_accented_letters_are_too_long", repeated("\xc3\xa9", 2049) + "\nx\n", prompt(0, 1),
+         invalid_in_file(1, 0, 1, repeated("\xc3\xa9", 40) + "...", too_long_advice())},
+        // The advice for a space other than the plain one, as a run gives
+        // it; which entries get it is the table of print_invalid_entry's
+        // tests, in tests/messages_test.cpp.
+        {"a_no_break_space_after_a_grade", "7\xc2\xa0\n8\n", prompt(0, 1),
+         invalid_in_file(1, 0, 1, "7\\xc2\\xa0", other_space_advice()) + end_of_input(1, 1)},
+        {"a_narrow_no_break_space_between_two_grades",
+         "7\n6.5\xe2\x80\xaf"
+         "8\n",
+         prompt(0, 1) + prompt(0, 2),
+         invalid_in_file(2, 0, 2,
+                         "6.5\\xe2\\x80\\xaf"
+                         "8",
+                         other_space_advice()) +
+             end_of_input(1, 1)},
         {"nothing_past_the_twentieth_entry_is_looked_at",
          grades_input({"x", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1",
                        "1", "1", "1", "1", "1", "1", "1", "1", "1", "y", "z"}),
@@ -435,6 +464,20 @@ std::vector<FailureCase> failure_cases()
                      6),
          prompt(0, 1), utf16_input()},
         {"utf16_mark_alone", "\xff\xfe", prompt(0, 1), utf16_input()},
+        {"utf32_little_endian",
+         std::string("\xff\xfe\0\0"
+                     "7\0\0\0\n\0\0\0",
+                     12),
+         prompt(0, 1), utf32_input()},
+        {"utf32_big_endian",
+         std::string("\0\0\xfe\xff\0\0\0"
+                     "7\0\0\0\n",
+                     12),
+         prompt(0, 1), utf32_input()},
+        // A NUL at the start may begin a UTF-32 mark, and is read as it is
+        // when it does not.
+        {"a_nul_at_the_start", std::string("\0\n", 2), prompt(0, 1),
+         invalid_in_file(1, 0, 1, "\\x00") + end_of_input(0, 2)},
         {"no_input", "", prompt(0, 1), end_of_input(0, 1)},
         {"only_white_space", " \n\t\n", prompt(0, 1), end_of_input(0, 1)},
         {"only_a_byte_order_mark", "\xef\xbb\xbf", prompt(0, 1), end_of_input(0, 1)},
@@ -473,14 +516,15 @@ TEST_P(ShownEntry, IsShownAsTypedUnlessItWouldChangeTheScreen)
     expect_failure(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, ShownEntry,
-                         testing::Values(refused_as("backslash_and_quote", "\"7\\", "\\\"7\\\\"),
-                                         refused_as("escapes_that_tell_bytes_apart",
-                                                    std::string("\x01\x7f\xc3\xa9\"\\x00\0", 10),
-                                                    "\\x01\\x7f\xc3\xa9\\\"\\\\x00\\x00"),
-                                         refused_as("entry_over_4096_bytes", std::string(4096, '0') + "7",
-                                                    std::string(40, '0') + "...")),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ShownEntry,
+    testing::Values(refused_as("backslash_and_quote", "\"7\\", "\\\"7\\\\"),
+                    refused_as("escapes_that_tell_bytes_apart", std::string("\x01\x7f\xc3\xa9\"\\x00\0", 10),
+                               "\\x01\\x7f\xc3\xa9\\\"\\\\x00\\x00"),
+                    FailureCase{"entry_over_4096_bytes", example_with(2, std::string(4096, '0') + "7"),
+                                STUDENT_0_AND_P1_OF_1,
+                                invalid_in_file(3, 1, 1, std::string(40, '0') + "...", too_long_advice())}),
+    case_name);
 
 // Entries that are not plain decimal numbers, as a run refuses them: three
 // that strtof would read, all or a part of them. The grammar's table is
@@ -503,6 +547,28 @@ INSTANTIATE_TEST_SUITE_P(NotGrades, RefusedEntry,
                          case_name);
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailedRun, testing::ValuesIn(failure_cases()), case_name);
+
+// A byte-order mark is told as soon as it is whole: a program that writes
+// the input, and has not finished, is not waited for.
+TEST(ByteOrderMark, IsToldOnceItIsWhole)
+{
+    for (std::string const& mark : {std::string("\xfe\xff"), std::string("\xff\xfe\0\0", 4)}) {
+        Launch launch;
+        Program program(launch);
+        std::string output;
+        std::string errors;
+        std::string const expected = mark.size() == 2 ? utf16_input() : utf32_input();
+        EXPECT_EQ(Pump()
+                      .feed(program.input, mark, {}, true)
+                      .collect(program.output, output)
+                      .collect(program.errors, errors)
+                      .run([&] { return with_unix_line_ends(errors) == expected; }),
+                  Pumped::done)
+            << "seen: " << errors;
+        program.input.reset();
+        EXPECT_EQ(program.wait().exit_status, 1);
+    }
+}
 
 // The example class read with its streams redirected.
 FailureCase broken(std::string name, StandardInput standard_input, StandardOutput standard_output,
@@ -543,9 +609,30 @@ INSTANTIATE_TEST_SUITE_P(
                                 StandardOutput::size_limited_file},
                     broken("input_closed", StandardInput::closed, StandardOutput::pipe, prompt(0, 1),
                            read_failure(reason_text::NOT_OPEN)),
+                    // Open, but the wrong way round: told apart from a stream
+                    // that is not open.
+                    broken("input_open_for_writing", StandardInput::open_for_writing, StandardOutput::pipe,
+                           prompt(0, 1), read_failure(reason_text::OPEN_FOR_WRITING)),
+                    broken("output_open_for_reading", StandardInput::pipe, StandardOutput::open_for_reading,
+                           "", write_failure(reason_text::OPEN_FOR_READING)),
                     broken("input_is_a_directory", StandardInput::directory, StandardOutput::pipe,
                            prompt(0, 1), read_failure(reason_text::DIRECTORY))),
     case_name);
+
+// Failures that Windows meets too, told in the same words there: the pipe
+// suite runs these against grades.exe under wine as well.
+class RefusedStream : public FailedRun {};
+
+TEST_P(RefusedStream, IsReportedInTheProgramsOwnWords)
+{
+    expect_failure(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, RefusedStream,
+                         testing::Values(broken("output_that_may_not_be_written", StandardInput::pipe,
+                                                StandardOutput::sealed_file, "",
+                                                write_failure(reason_text::PERMISSION))),
+                         case_name);
 
 // Like any Unix filter, the program ends through SIGPIPE when the reader of its
 // output has gone; where SIGPIPE is ignored, the write fails and says so.
@@ -561,10 +648,25 @@ TEST(BrokenPipe, EndsTheRunThroughSigpipe)
     EXPECT_EQ(run.errors, "");
 }
 
+// As with SIGPIPE, a file size limit (ulimit -f) ends the program through
+// SIGXFSZ, as it ends any program, and the shell tells it; where SIGXFSZ is
+// ignored, the write fails and says so (BrokenStream, above).
+TEST(FileSizeLimit, EndsTheRunThroughSigxfsz)
+{
+    if (emulated())
+        GTEST_SKIP() << "an emulator tells of a signal that ends its program in words of its own";
+    RunRequest request;
+    request.input = grades_input(example_class().grades);
+    request.standard_output = StandardOutput::file;
+    request.shell_script = "ulimit -f 0 && exec \"$@\"";
+    ProgramRun const run = run_grades(request);
+    EXPECT_EQ(run.signal, SIGXFSZ);
+    EXPECT_EQ(run.errors, "");
+}
+
+// Windows has no SIGPIPE: there the write fails so always.
 TEST(BrokenPipe, IsReportedWhereSigpipeIsIgnored)
 {
-    if (windows_build())
-        GTEST_SKIP() << POSIX_ONLY;
     RunRequest request;
     request.input = grades_input(example_class().grades);
     request.standard_output = StandardOutput::broken_pipe;
@@ -827,6 +929,38 @@ TEST_F(SeekableInput, LeavesWhatFollowsTheGradesUnread)
     ASSERT_EQ(::read(file_.get(), left.data(), left.size()), static_cast<ssize_t>(rest.size()));
     left.resize(rest.size());
     EXPECT_EQ(left, rest);
+}
+
+// A small stack, as ulimit -s gives one: a typo's message, from a pipe or
+// from a file whose lines are counted again from its start, fits in as
+// little as a whole class needs. Before its buffers left the stack the
+// message needed some 16 KiB; now it needs half that, and each build, at -O0
+// or linked dynamically too, runs a class in less.
+TEST(SmallStack, HoldsATyposMessage)
+{
+    if (emulated())
+        GTEST_SKIP() << "an emulator's own stack is the one that ulimit -s sets";
+#ifdef GRADES_SANITIZED
+    GTEST_SKIP() << "the sanitizers need more stack than the program";
+#endif
+    constexpr long STACK_KIB = 12;
+    Descriptor const file = memory_file("\n7\nx\n");
+    for (StandardInput const standard_input : {StandardInput::pipe, StandardInput::file}) {
+        RunRequest request;
+        request.input = "\n7\nx\n";
+        request.standard_input = standard_input;
+        request.input_file = file.get();
+        request.stack_limit_kib = STACK_KIB;
+        ProgramRun const run = run_grades(request);
+        if (run.exit_status == STACK_NOT_FIXED)
+            GTEST_SKIP() << "this system does not let address-space randomisation be turned off";
+        EXPECT_EQ(run.signal, 0);
+        expect_stopped(run, prompt(0, 1) + prompt(0, 2), invalid_in_file(3, 0, 2, "x") + end_of_input(1, 1));
+    }
+    RunRequest request;
+    request.input = grades_input(example_class().grades);
+    request.stack_limit_kib = STACK_KIB;
+    expect_completed(run_grades(request), example_class().output);
 }
 
 // Input on a descriptor someone made non-blocking, written only once the

@@ -21,7 +21,16 @@
 #include <vector>
 
 // An entry's kind or the reason reading stopped.
-enum class Got { grade, invalid, blank_line, end_of_input, utf16_input, read_failed, write_failed };
+enum class Got {
+    grade,
+    invalid,
+    blank_line,
+    end_of_input,
+    utf16_input,
+    utf32_input,
+    read_failed,
+    write_failed
+};
 
 inline Got got(Answer const& answer)
 {
@@ -35,6 +44,8 @@ inline Got got(Answer const& answer)
         return Got::end_of_input;
     if (std::holds_alternative<Utf16Input>(answer))
         return Got::utf16_input;
+    if (std::holds_alternative<Utf32Input>(answer))
+        return Got::utf32_input;
     return std::get<Failure>(answer).stream == os::Stream::input ? Got::read_failed : Got::write_failed;
 }
 
@@ -60,7 +71,7 @@ inline bool operator==(Read const& one, Read const& other)
 inline void PrintTo(Read const& read, std::ostream* out)
 {
     static constexpr std::array names = {"grade",       "invalid",     "blank_line",  "end_of_input",
-                                         "utf16_input", "read_failed", "write_failed"};
+                                         "utf16_input", "utf32_input", "read_failed", "write_failed"};
     *out << names[static_cast<std::size_t>(read.kind)] << " \"" << read.text << '"';
 }
 

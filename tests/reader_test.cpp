@@ -8,7 +8,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -108,6 +111,38 @@ TEST_F(Reading, TellsUtf16InputThatArrivesInPieces)
         simulated_streams.input = input;
         simulated_streams.largest_read = 1;
         EXPECT_EQ(next().kind, Got::utf16_input);
+    }
+}
+
+// UTF-32's little-endian mark begins as UTF-16's does: the first four
+// bytes tell them apart, however they arrive.
+TEST_F(Reading, TellsUtf32InputThatArrivesInPieces)
+{
+    for (auto const& [input, kind] : std::initializer_list<std::pair<std::string_view, Got>>{
+             {std::string_view("\xff\xfe\0\0"
+                               "7\0\0\0",
+                               8),
+              Got::utf32_input},
+             {std::string_view("\0\0\xfe\xff\0\0\0"
+                               "7",
+                               8),
+              Got::utf32_input},
+             {std::string_view("\xff\xfe\0\0", 4), Got::utf32_input},
+             {std::string_view("\0\0\xfe\xff", 4), Got::utf32_input},
+             {std::string_view("\0\0\xfe"
+                               "7",
+                               4),
+              Got::invalid},
+             {std::string_view("\xff\xfe\0"
+                               "7",
+                               4),
+              Got::utf16_input},
+             {std::string_view("\xff\xfe\0", 3), Got::utf16_input},
+         }) {
+        reset();
+        simulated_streams.input = input;
+        simulated_streams.largest_read = 1;
+        EXPECT_EQ(next().kind, kind) << testing::PrintToString(input);
     }
 }
 

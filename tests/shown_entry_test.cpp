@@ -17,6 +17,13 @@
 
 namespace {
 
+// What shown_entry shows of entry.
+std::string shown_as(std::string_view entry)
+{
+    static ShownEntry room;
+    return std::string(shown_entry(entry, room));
+}
+
 struct ShownCase {
     std::string entry;
     std::string shown;
@@ -25,7 +32,7 @@ struct ShownCase {
 void expect_shown(std::initializer_list<ShownCase> cases)
 {
     for (ShownCase const& expected : cases)
-        EXPECT_EQ(shown_entry(expected.entry).view(), expected.shown) << "entry shown as " << expected.shown;
+        EXPECT_EQ(shown_as(expected.entry), expected.shown) << "entry shown as " << expected.shown;
 }
 
 std::string repeated(std::string const& text, std::size_t count)
@@ -49,8 +56,10 @@ struct EdgeCase {
 TEST(ShownEntry, TellsValidUtf8FromEverythingElseAtItsEdges)
 {
     for (EdgeCase const& expected : std::initializer_list<EdgeCase>{
-             // Two bytes: U+00A0 (after the C1 controls) to U+07FF.
-             {"\xc2\xa0", "\xc2\xa0", true},
+             // Two bytes: U+0080 to U+07FF; the first shown as typed is
+             // U+00A1, after the C1 controls and the no-break space.
+             {"\xc2\x80", "\\xc2\\x80", true},
+             {"\xc2\xa1", "\xc2\xa1", true},
              {"\xdf\xbf", "\xdf\xbf", true},
              {"\xc1\xbf", "\\xc1\\xbf", false},
              // Three bytes: U+0800 to U+FFFF, without the surrogates; U+D7FF
@@ -74,9 +83,9 @@ TEST(ShownEntry, TellsValidUtf8FromEverythingElseAtItsEdges)
              // four-byte sequence would have them.
              {"\x84\x80\x80\x80", "\\x84\\x80\\x80\\x80", false},
          }) {
-        EXPECT_EQ(shown_entry(expected.entry).view(), expected.shown) << expected.shown;
+        EXPECT_EQ(shown_as(expected.entry), expected.shown) << expected.shown;
         std::string const before(SHOWN_ENTRY_CHARACTERS - 1, 'a');
-        EXPECT_EQ(shown_entry(before + expected.entry).view(),
+        EXPECT_EQ(shown_as(before + expected.entry),
                   before + (expected.valid ? expected.shown : expected.shown.substr(0, 4) + "..."))
             << expected.shown << " as the 40th character";
     }
@@ -124,10 +133,65 @@ TEST(ShownEntry, EscapesWhatUnicodeHidesOrLeavesUnassigned)
             auto const value = static_cast<unsigned char>(byte);
             escaped += {'\\', 'x', hex_digits[value >> 4U], hex_digits[value & 0xFU]};
         }
-        EXPECT_EQ(shown_entry(hidden).view(), escaped) << escaped;
-        EXPECT_EQ(shown_entry("7" + hidden).view(), "7" + escaped) << escaped << " after 7";
-        EXPECT_EQ(shown_entry(hidden + "7").view(), escaped + "7") << escaped << " before 7";
+        EXPECT_EQ(shown_as(hidden), escaped) << escaped;
+        EXPECT_EQ(shown_as("7" + hidden), "7" + escaped) << escaped << " after 7";
+        EXPECT_EQ(shown_as(hidden + "7"), escaped + "7") << escaped << " before 7";
     }
+}
+
+// The spaces other than the plain one look like it, but separate nothing:
+// each is written byte by byte, alone, after a digit and before one, so that
+// "7" and a no-break space is not taken for a 7 and a space. A mark after
+// one has nothing shown as typed to be drawn on.
+TEST(ShownEntry, EscapesEverySpaceButThePlainOne)
+{
+    for (auto const& [space, escaped] : std::initializer_list<std::pair<std::string, std::string>>{
+             {"\xc2\xa0", "\\xc2\\xa0"},          // U+00A0 NO-BREAK SPACE
+             {"\xe1\x9a\x80", "\\xe1\\x9a\\x80"}, // U+1680 OGHAM SPACE MARK
+             {"\xe2\x80\x80", "\\xe2\\x80\\x80"}, // U+2000 EN QUAD
+             {"\xe2\x80\x87", "\\xe2\\x80\\x87"}, // U+2007 FIGURE SPACE
+             {"\xe2\x80\x89", "\\xe2\\x80\\x89"}, // U+2009 THIN SPACE
+             {"\xe2\x80\x8a", "\\xe2\\x80\\x8a"}, // U+200A HAIR SPACE
+             {"\xe2\x80\xaf", "\\xe2\\x80\\xaf"}, // U+202F NARROW NO-BREAK SPACE
+             {"\xe2\x81\x9f", "\\xe2\\x81\\x9f"}, // U+205F MEDIUM MATHEMATICAL SPACE
+             {"\xe2\xa0\x80", "\\xe2\\xa0\\x80"}, // U+2800 BRAILLE PATTERN BLANK
+             {"\xe3\x80\x80", "\\xe3\\x80\\x80"}, // U+3000 IDEOGRAPHIC SPACE
+         }) {
+        EXPECT_EQ(shown_as(space), escaped) << escaped;
+        EXPECT_EQ(shown_as("7" + space), "7" + escaped) << escaped << " after 7";
+        EXPECT_EQ(shown_as(space + "7"), escaped + "7") << escaped << " before 7";
+        EXPECT_EQ(shown_as(space + "\xcc\x81"), escaped + "\\xcc\\x81") << escaped << " before a mark";
+    }
+}
+
+// The advice for a space other than the plain one finds each where it
+// begins, and only there: a space's bytes inside another character, or cut
+// short, are no space.
+TEST(ShownEntry, TellsTheLengthOfASpaceButThePlainOne)
+{
+    struct Case {
+        std::string_view bytes;
+        std::size_t length;
+    };
+    for (Case const expected : std::initializer_list<Case>{
+             {"\xc2\xa0", 2},
+             {"\xc2\xa0"
+              "7",
+              2},
+             {"\xe2\x80\xaf\xe2\x80\xaf", 3},
+             {"\xe3\x80\x80", 3},
+             {"\xe2\xa0\x80", 3},
+             {" ", 0},
+             {"7\xc2\xa0", 0},
+             {"\xc2", 0},
+             {"\xe2\x80", 0},
+             {"\xa0", 0},
+             {"\xc2\xa1", 0},
+             {"\xe2\x80\x8b", 0},     // U+200B ZERO WIDTH SPACE, hidden, not a space
+             {"\xf3\xa0\x80\xa0", 0}, // U+E0020 TAG SPACE, hidden too
+             {"\xc0\xa0", 0},
+         })
+        EXPECT_EQ(space_length(expected.bytes), expected.length) << testing::PrintToString(expected.bytes);
 }
 
 // A combining mark is drawn on the character before it: shown as typed
@@ -223,7 +287,7 @@ TEST(ShownEntry, HoldsTheLongestEntryShown)
     character += repeated("\xf0\x9e\x80\x80", SHOWN_MARKS_PER_CHARACTER); // U+1E000
     std::string const shown = repeated(character, SHOWN_ENTRY_CHARACTERS) + "...";
     ASSERT_LE(shown.size(), ShownEntry{}.characters.size());
-    EXPECT_EQ(shown_entry(repeated(character, SHOWN_ENTRY_CHARACTERS + 1)).view(), shown);
+    EXPECT_EQ(shown_as(repeated(character, SHOWN_ENTRY_CHARACTERS + 1)), shown);
 }
 
 // Entries one by one, each shown as typed where it is valid UTF-8 that
@@ -243,7 +307,7 @@ class ShownAs : public testing::TestWithParam<NamedCase> {};
 
 TEST_P(ShownAs, TypedUnlessItWouldChangeTheScreen)
 {
-    EXPECT_EQ(shown_entry(GetParam().entry).view(), GetParam().shown);
+    EXPECT_EQ(shown_as(GetParam().entry), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -258,16 +322,19 @@ INSTANTIATE_TEST_SUITE_P(
         NamedCase{"c0_controls", std::string("\x01\x1f\0", 3), "\\x01\\x1f\\x00"},
         NamedCase{"delete", "7\x7f", "7\\x7f"},
         NamedCase{"c1_controls", "\xc2\x80\xc2\x85\xc2\x9f", "\\xc2\\x80\\xc2\\x85\\xc2\\x9f"},
-        NamedCase{"next_to_c1_controls", "\xc2\xa0\xc2\xa9", "\xc2\xa0\xc2\xa9"},
+        NamedCase{"next_to_c1_controls", "\xc2\xa1\xc2\xa9", "\xc2\xa1\xc2\xa9"},
         NamedCase{"soft_hyphen", "7\xc2\xad", "7\\xc2\\xad"},
         NamedCase{"next_to_the_soft_hyphen", "\xc2\xac\xc2\xae", "\xc2\xac\xc2\xae"},
         NamedCase{"zero_width_and_direction_marks", "\xe2\x80\x8b\xe2\x80\x8f",
                   "\\xe2\\x80\\x8b\\xe2\\x80\\x8f"},
-        NamedCase{"next_to_zero_width_marks", "\xe2\x80\x8a\xe2\x80\x90", "\xe2\x80\x8a\xe2\x80\x90"},
+        // U+200A HAIR SPACE is a space other than the plain one.
+        NamedCase{"next_to_zero_width_marks", "\xe2\x80\x8a\xe2\x80\x90", "\\xe2\\x80\\x8a\xe2\x80\x90"},
         NamedCase{"separators_and_embeddings", "\xe2\x80\xa8\xe2\x80\xae", "\\xe2\\x80\\xa8\\xe2\\x80\\xae"},
-        NamedCase{"next_to_separators", "\xe2\x80\xa7\xe2\x80\xaf", "\xe2\x80\xa7\xe2\x80\xaf"},
+        // U+202F NARROW NO-BREAK SPACE is a space other than the plain one.
+        NamedCase{"next_to_separators", "\xe2\x80\xa7\xe2\x80\xaf", "\xe2\x80\xa7\\xe2\\x80\\xaf"},
         NamedCase{"invisible_operators", "\xe2\x81\xa0\xe2\x81\xaf", "\\xe2\\x81\\xa0\\xe2\\x81\\xaf"},
-        NamedCase{"next_to_invisible_operators", "\xe2\x81\x9f\xe2\x81\xb0", "\xe2\x81\x9f\xe2\x81\xb0"},
+        // U+205F MEDIUM MATHEMATICAL SPACE is a space other than the plain one.
+        NamedCase{"next_to_invisible_operators", "\xe2\x81\x9f\xe2\x81\xb0", "\\xe2\\x81\\x9f\xe2\x81\xb0"},
         NamedCase{"byte_order_mark_inside", "7\xef\xbb\xbf", "7\\xef\\xbb\\xbf"},
         NamedCase{"annotation_marks", "\xef\xbf\xb9\xef\xbf\xbb", "\\xef\\xbf\\xb9\\xef\\xbf\\xbb"},
         // U+FFF8 is unassigned; U+FFFC is the object replacement character.

@@ -257,4 +257,9 @@ char const* error_text(Error error)
     return std::strerror(static_cast<int>(error));
 }
 
+bool open_the_other_way(Stream /*stream*/)
+{
+    return simulated_streams.other_way;
+}
+
 } // namespace os

@@ -27,8 +27,8 @@ TEST(FailureOf, TellsTheFaultsThatHaveWordsOfTheirOwn)
           Case{EFBIG, os::Failure::file_too_large}, Case{EPIPE, os::Failure::reader_gone},
           Case{EBADF, os::Failure::not_open}, Case{EISDIR, os::Failure::directory},
           Case{EACCES, os::Failure::permission}, Case{EPERM, os::Failure::permission},
-          Case{EIO, os::Failure::device}, Case{ENOMEM, os::Failure::other},
-          Case{ECONNRESET, os::Failure::other}})
+          Case{EIO, os::Failure::device}, Case{EINVAL, os::Failure::unsuitable},
+          Case{ENOMEM, os::Failure::other}, Case{ECONNRESET, os::Failure::other}})
         EXPECT_EQ(os::failure_of(expected.error), expected.failure) << "errno " << expected.error;
 }
 
@@ -66,6 +66,24 @@ TEST_F(OnStandardInput, ReadsAFileAtAnOffsetLeavingItsPositionAlone)
     EXPECT_EQ(read.error, 0);
     EXPECT_EQ(std::string(buffer, read.count), "\n8\n");
     EXPECT_EQ(os::input_position(), 4U);
+}
+
+// Open the other way round is open for writing only: not open at all, or
+// open for reading too, is something else.
+TEST_F(OnStandardInput, IsOpenTheOtherWayOnlyForWritingOnly)
+{
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ends), 0);
+    int const writing = ends[1];
+    put(::dup(writing));
+    EXPECT_TRUE(os::open_the_other_way(os::Stream::input));
+    put(ends[0]);
+    EXPECT_FALSE(os::open_the_other_way(os::Stream::input));
+    put(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    EXPECT_FALSE(os::open_the_other_way(os::Stream::input));
+    ::close(STDIN_FILENO);
+    EXPECT_FALSE(os::open_the_other_way(os::Stream::input));
+    ::close(writing);
 }
 
 TEST_F(OnStandardInput, HasNoPositionInAPipe)

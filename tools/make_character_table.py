@@ -10,6 +10,9 @@ How a message shows each character of a refused entry depends on its class:
   names end in ", First>" and ", Last>" stands for every code point between
   them), or Noncharacter_Code_Point (PropList.txt);
 - combining mark: otherwise, a General_Category of Mn, Mc or Me;
+- space: otherwise, a General_Category of Zs but U+0020 SPACE, which
+  separates entries and so never stands in one, and U+2800 BRAILLE PATTERN
+  BLANK, which a screen draws as blank too;
 - visible: everything else.
 
 The table is the sorted list of ranges of code points of one class, each
@@ -36,11 +39,14 @@ DEFAULT_UCD = Path("/usr/share/unicode")
 CODE_POINTS = 0x110000
 HIDDEN_CATEGORIES = {"Cc", "Cf", "Cs", "Co", "Cn", "Zl", "Zp"}
 MARK_CATEGORIES = {"Mn", "Mc", "Me"}
+SPACE_CATEGORY = "Zs"
+PLAIN_SPACE = 0x0020
+BLANK_SYMBOLS = {0x2800}
 
 # The classes, as src/character_class.hpp numbers them, and the function of
 # the table that writes a range of each.
-VISIBLE, COMBINING_MARK, HIDDEN = 0, 1, 2
-RANGE_FUNCTIONS = {VISIBLE: "visible", COMBINING_MARK: "mark", HIDDEN: "hidden"}
+VISIBLE, COMBINING_MARK, HIDDEN, SPACE = 0, 1, 2, 3
+RANGE_FUNCTIONS = {VISIBLE: "visible", COMBINING_MARK: "mark", HIDDEN: "hidden", SPACE: "space"}
 
 COLUMN_LIMIT = 110
 INDENT = "    "
@@ -131,6 +137,10 @@ def classes(ucd):
             result.append(HIDDEN)
         elif category in MARK_CATEGORIES:
             result.append(COMBINING_MARK)
+        elif (
+            category == SPACE_CATEGORY and code_point != PLAIN_SPACE
+        ) or code_point in BLANK_SYMBOLS:
+            result.append(SPACE)
         else:
             result.append(VISIBLE)
     return result, version
@@ -175,6 +185,7 @@ namespace character_table {{
 inline constexpr std::uint32_t VISIBLE = 0;
 inline constexpr std::uint32_t COMBINING_MARK = 1;
 inline constexpr std::uint32_t HIDDEN = 2;
+inline constexpr std::uint32_t SPACE = 3;
 
 // Each range of code points of one class, as its first code point times four
 // plus its class; a range runs up to the next one's first code point, the
@@ -194,6 +205,10 @@ constexpr std::uint32_t mark(char32_t first)
 constexpr std::uint32_t hidden(char32_t first)
 {{
     return range(first, HIDDEN);
+}}
+constexpr std::uint32_t space(char32_t first)
+{{
+    return range(first, SPACE);
 }}
 
 // clang-format off

@@ -43,14 +43,18 @@ bool matches(std::string const& expression, std::string const& text)
 std::string const STUDENT = "aluno [0-9] [(]p[12][)]";
 std::string const SHOWN = "\"[^\n]*\"[.] ";
 std::string const COMMA_ADVICE = "Use ponto decimal: [-+.0-9eE]+[.]";
+std::string const SPACE_ADVICE = "Contem um espaco incomum: ";
+std::string const TOO_LONG = "Longa demais: uma nota tem no maximo 4096 bytes[.]";
 std::string const TYPO_AT_TERMINAL =
     "\n?Nota invalida para o " + STUDENT + ": " + SHOWN + "(Digite um numero, como 7 ou 7[.]5[.]|" +
-    COMMA_ADVICE + ")\n" +
+    COMMA_ADVICE + "|" + SPACE_ADVICE + "digite a nota de novo[.]|" + TOO_LONG + ")\n" +
     "(\n?O que foi digitado depois foi descartado: continue a partir desta nota[.]\n)?";
 std::string const TYPO_IN_A_FILE = "\n?Nota invalida na linha [1-9][0-9]* para o " + STUDENT + ": " + SHOWN +
-                                   "(Use um numero, como 7 ou 7[.]5[.]|" + COMMA_ADVICE + ")\n";
+                                   "(Use um numero, como 7 ou 7[.]5[.]|" + COMMA_ADVICE + "|" + SPACE_ADVICE +
+                                   "salve o arquivo com espacos comuns[.]|" + TOO_LONG + ")\n";
 std::string const EARLY_END = "\n?Entrada terminou antes da nota do " + STUDENT + "[.]\n";
-std::string const UTF16 = "\n?A entrada esta em UTF-16[.] Salve o arquivo como UTF-8 e tente de novo[.]\n";
+std::string const UTF16 =
+    "\n?A entrada esta em UTF-(16|32)[.] Salve o arquivo como UTF-8 e tente de novo[.]\n";
 std::string const WRITE_FAILURE = "\n?Erro ao escrever a saida: o programa que lia a saida terminou\n";
 std::string const REPORT = "Aprovados=[0-9]+[.][0-9]{6} , Reprovados=[0-9]+[.][0-9]{6} \n";
 
@@ -105,6 +109,7 @@ bool shown_cleanly(std::string_view shown)
             return false;
         switch (character_class(code_point)) {
         case CharacterClass::hidden:
+        case CharacterClass::space:
             return false;
         case CharacterClass::combining_mark:
             if (marks_left == 0)
