@@ -78,7 +78,7 @@ std::string_view reason(os::Stream stream, os::Error error)
     bool const input = stream == os::Stream::input;
     switch (os::failure_of(error)) {
     case os::Failure::no_space:
-        return "sem espaco no dispositivo";
+        return "disco cheio";
     case os::Failure::quota_exceeded:
         return "cota de disco esgotada";
     case os::Failure::file_too_large:
@@ -86,19 +86,19 @@ std::string_view reason(os::Stream stream, os::Error error)
     // A read meets it only on Windows, where wine tells a connection on
     // standard input that was reset so.
     case os::Failure::reader_gone:
-        return input ? "o programa que escrevia a entrada terminou" : "o programa que lia a saida terminou";
+        return input ? "o programa que escrevia a entrada terminou" : "o programa que lia a saída terminou";
     case os::Failure::not_open:
         if (os::open_the_other_way(stream))
-            return input ? "esta aberta so para escrita" : "esta aberta so para leitura";
-        return "nao esta aberta";
+            return input ? "está aberta só para escrita" : "está aberta só para leitura";
+        return "não está aberta";
     case os::Failure::directory:
-        return "e um diretorio";
+        return "é um diretório";
     case os::Failure::permission:
-        return "permissao negada";
+        return "permissão negada";
     case os::Failure::device:
-        return "erro de entrada e saida";
+        return "erro de entrada e saída";
     case os::Failure::unsuitable:
-        return input ? "nao aceita leitura" : "nao aceita escrita";
+        return input ? "não aceita leitura" : "não aceita escrita";
     case os::Failure::other:
         break;
     }
@@ -110,42 +110,42 @@ std::string_view reason(os::Stream stream, os::Error error)
 void print_invalid_entry(Output& errors, bool at_terminal, int student, int grade_number,
                          std::string_view text, std::int64_t line)
 {
-    errors.print("Nota invalida");
+    errors.print("Nota inválida");
     if (!at_terminal)
         errors.print(" na linha ", line);
     errors.print(" para o aluno ", student, " (p", grade_number, "): \"", shown_entry(text, shown), "\". ");
     if (text.size() > MAX_ENTRY_LENGTH)
-        errors.print("Longa demais: uma nota tem no maximo ", static_cast<std::int64_t>(MAX_ENTRY_LENGTH),
+        errors.print("Longa demais: uma nota tem no máximo ", static_cast<std::int64_t>(MAX_ENTRY_LENGTH),
                      " bytes.\n");
     else if (with_decimal_point(text))
         errors.print("Use ponto decimal: ", corrected.view(), ".\n");
     else if (grades_but_for_spaces(text))
         errors.print(
-            "Contem um espaco incomum: ",
-            std::string_view{at_terminal ? "digite a nota de novo" : "salve o arquivo com espacos comuns"},
+            "Contém um espaço incomum: ",
+            std::string_view{at_terminal ? "digite a nota de novo" : "salve o arquivo com espaços comuns"},
             ".\n");
     else
-        errors.print(std::string_view{at_terminal ? "Digite" : "Use"}, " um numero, como 7 ou 7.5.\n");
+        errors.print(std::string_view{at_terminal ? "Digite" : "Use"}, " um número, como 7 ou 7.5.\n");
 }
 
 void print_dropped_input(Output& errors)
 {
-    errors.print("O que foi digitado depois foi descartado: continue a partir desta nota.\n");
+    errors.print("O que você digitou depois foi descartado: continue a partir desta nota.\n");
 }
 
 void print_end_of_input(Output& errors, int student, int grade_number)
 {
-    errors.print("Entrada terminou antes da nota do aluno ", student, " (p", grade_number, ").\n");
+    errors.print("A entrada acabou antes da nota p", grade_number, " do aluno ", student, ".\n");
 }
 
 void print_utf16_input(Output& errors)
 {
-    errors.print("A entrada esta em UTF-16. Salve o arquivo como UTF-8 e tente de novo.\n");
+    errors.print("A entrada está em UTF-16. Salve o arquivo como UTF-8 e tente de novo.\n");
 }
 
 void print_utf32_input(Output& errors)
 {
-    errors.print("A entrada esta em UTF-32. Salve o arquivo como UTF-8 e tente de novo.\n");
+    errors.print("A entrada está em UTF-32. Salve o arquivo como UTF-8 e tente de novo.\n");
 }
 
 void print_read_failure(Output& errors, os::Error error)
@@ -155,7 +155,7 @@ void print_read_failure(Output& errors, os::Error error)
 
 void print_write_failure(Output& errors, os::Error error)
 {
-    errors.print("Erro ao escrever a saida: ", reason(os::Stream::output, error), "\n");
+    errors.print("Erro ao escrever a saída: ", reason(os::Stream::output, error), "\n");
 }
 
 void print_press_enter(Output& errors)

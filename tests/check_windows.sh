@@ -79,11 +79,11 @@ expect_failure() { # description, expected message, command...
   [[ $status == 1 ]] || fail "$description gave status $status"
   [[ $(cat "$work/errors") == "$expected"$'\r' ]] || fail "$description gave: $(cat -A "$work/errors")"
 }
-expect_failure "a full disk" "Erro ao escrever a saida: sem espaco no dispositivo" \
+expect_failure "a full disk" "Erro ao escrever a saída: disco cheio" \
   sh -c 'exec wine "$1" <tests/example_class.txt >/dev/full' sh "$exe"
-expect_failure "a closed output" "Erro ao escrever a saida: nao esta aberta" \
+expect_failure "a closed output" "Erro ao escrever a saída: não está aberta" \
   sh -c 'exec wine "$1" <tests/example_class.txt >&-' sh "$exe"
-expect_failure "a directory as input" "Erro ao ler a entrada: e um diretorio" \
+expect_failure "a directory as input" "Erro ao ler a entrada: é um diretório" \
   sh -c 'exec wine "$1" </ >/dev/null' sh "$exe"
 
 # Windows' own words for the failures that have none of the program's: every
@@ -146,7 +146,7 @@ wait_for 'Aluno 0 Informe a nota p1:' 3
 # A grade typed in the wait with a pause inside it, longer than the quiet
 # time: all of it is dropped, and shown, and the grade is asked for again.
 printf 'x\r' >&9
-wait_for 'Nota invalida para o aluno 0 (p1): "x"'
+wait_for 'Nota inválida para o aluno 0 (p1): "x"'
 printf '7.' >&9
 sleep 0.9
 printf '5\r' >&9
@@ -164,9 +164,9 @@ printf '\r' >&9
 end_session
 [[ $status == 0 ]] || fail "the console run ended with status $status; it showed: $(screen_text)"
 screen_text >"$work/screen"
-grep -q '^Nota invalida para o aluno 0 (p1): "notação". Digite um numero, como 7 ou 7.5.$' "$work/screen" ||
+grep -q '^Nota inválida para o aluno 0 (p1): "notação". Digite um número, como 7 ou 7.5.$' "$work/screen" ||
   fail "the console did not show the entry as typed: $(cat "$work/screen")"
-grep -q '^Nota invalida para o aluno 0 (p1): "7,5". Use ponto decimal: 7.5.$' "$work/screen" ||
+grep -q '^Nota inválida para o aluno 0 (p1): "7,5". Use ponto decimal: 7.5.$' "$work/screen" ||
   fail "the console did not show the typo on a line of its own: $(cat "$work/screen")"
 grep -qx '7\.5' "$work/screen" || fail "the console did not show the grade dropped in the wait: $(cat "$work/screen")"
 grep -qxF -e "$example_report" -e "${example_report% }" "$work/screen" ||

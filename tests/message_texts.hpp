@@ -11,19 +11,19 @@
 
 // The reasons for a failed read or write, in the program's own words.
 namespace reason_text {
-inline constexpr char const* NO_SPACE = "sem espaco no dispositivo";
+inline constexpr char const* NO_SPACE = "disco cheio";
 inline constexpr char const* QUOTA_EXCEEDED = "cota de disco esgotada";
 inline constexpr char const* FILE_TOO_LARGE = "arquivo grande demais";
-inline constexpr char const* READER_GONE = "o programa que lia a saida terminou";
+inline constexpr char const* READER_GONE = "o programa que lia a saída terminou";
 inline constexpr char const* WRITER_GONE = "o programa que escrevia a entrada terminou"; // the input
-inline constexpr char const* NOT_OPEN = "nao esta aberta";
-inline constexpr char const* OPEN_FOR_WRITING = "esta aberta so para escrita"; // the input
-inline constexpr char const* OPEN_FOR_READING = "esta aberta so para leitura"; // the output
-inline constexpr char const* DIRECTORY = "e um diretorio";
-inline constexpr char const* PERMISSION = "permissao negada";
-inline constexpr char const* DEVICE = "erro de entrada e saida";
-inline constexpr char const* NOT_FOR_READING = "nao aceita leitura";
-inline constexpr char const* NOT_FOR_WRITING = "nao aceita escrita";
+inline constexpr char const* NOT_OPEN = "não está aberta";
+inline constexpr char const* OPEN_FOR_WRITING = "está aberta só para escrita"; // the input
+inline constexpr char const* OPEN_FOR_READING = "está aberta só para leitura"; // the output
+inline constexpr char const* DIRECTORY = "é um diretório";
+inline constexpr char const* PERMISSION = "permissão negada";
+inline constexpr char const* DEVICE = "erro de entrada e saída";
+inline constexpr char const* NOT_FOR_READING = "não aceita leitura";
+inline constexpr char const* NOT_FOR_WRITING = "não aceita escrita";
 } // namespace reason_text
 
 // The last sentence of the message about an invalid entry: from a file or a
@@ -31,12 +31,12 @@ inline constexpr char const* NOT_FOR_WRITING = "nao aceita escrita";
 // commas make a grade of, `corrected`.
 inline std::string number_advice()
 {
-    return "Use um numero, como 7 ou 7.5.";
+    return "Use um número, como 7 ou 7.5.";
 }
 
 inline std::string typed_number_advice()
 {
-    return "Digite um numero, como 7 ou 7.5.";
+    return "Digite um número, como 7 ou 7.5.";
 }
 
 inline std::string decimal_point_advice(std::string const& corrected)
@@ -48,18 +48,18 @@ inline std::string decimal_point_advice(std::string const& corrected)
 // a pipe, and at a terminal.
 inline std::string other_space_advice()
 {
-    return "Contem um espaco incomum: salve o arquivo com espacos comuns.";
+    return "Contém um espaço incomum: salve o arquivo com espaços comuns.";
 }
 
 inline std::string typed_other_space_advice()
 {
-    return "Contem um espaco incomum: digite a nota de novo.";
+    return "Contém um espaço incomum: digite a nota de novo.";
 }
 
 // For an entry longer than any grade may be.
 inline std::string too_long_advice()
 {
-    return "Longa demais: uma nota tem no maximo 4096 bytes.";
+    return "Longa demais: uma nota tem no máximo 4096 bytes.";
 }
 
 // An invalid entry, shown as `shown`, where the program was told it was: `where`
@@ -67,7 +67,7 @@ inline std::string too_long_advice()
 inline std::string invalid_entry(std::string const& where, int student, int grade_number,
                                  std::string const& shown, std::string const& advice)
 {
-    return "Nota invalida" + where + " para o aluno " + std::to_string(student) + " (p" +
+    return "Nota inválida" + where + " para o aluno " + std::to_string(student) + " (p" +
            std::to_string(grade_number) + "): \"" + shown + "\". " + advice + "\n";
 }
 
@@ -88,23 +88,23 @@ inline std::string invalid_at_terminal(int student, int grade_number, std::strin
 // After a typo at a terminal, when what was typed after it was dropped too.
 inline std::string dropped_input()
 {
-    return "O que foi digitado depois foi descartado: continue a partir desta nota.\n";
+    return "O que você digitou depois foi descartado: continue a partir desta nota.\n";
 }
 
 inline std::string end_of_input(int student, int grade_number)
 {
-    return "Entrada terminou antes da nota do aluno " + std::to_string(student) + " (p" +
-           std::to_string(grade_number) + ").\n";
+    return "A entrada acabou antes da nota p" + std::to_string(grade_number) + " do aluno " +
+           std::to_string(student) + ".\n";
 }
 
 inline std::string utf16_input()
 {
-    return "A entrada esta em UTF-16. Salve o arquivo como UTF-8 e tente de novo.\n";
+    return "A entrada está em UTF-16. Salve o arquivo como UTF-8 e tente de novo.\n";
 }
 
 inline std::string utf32_input()
 {
-    return "A entrada esta em UTF-32. Salve o arquivo como UTF-8 e tente de novo.\n";
+    return "A entrada está em UTF-32. Salve o arquivo como UTF-8 e tente de novo.\n";
 }
 
 inline std::string read_failure(std::string const& reason)
@@ -114,7 +114,7 @@ inline std::string read_failure(std::string const& reason)
 
 inline std::string write_failure(std::string const& reason)
 {
-    return "Erro ao escrever a saida: " + reason + "\n";
+    return "Erro ao escrever a saída: " + reason + "\n";
 }
 
 inline std::string press_enter()

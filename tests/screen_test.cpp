@@ -14,11 +14,11 @@
 namespace {
 
 std::string const PROMPT = "Aluno 0 Informe a nota p1:";
-std::string const MESSAGE = "Nota invalida.\n";
+std::string const MESSAGE = "Nota inválida.\n";
 
 void print_message(Output& errors)
 {
-    errors.print("Nota invalida.\n");
+    errors.print("Nota inválida.\n");
 }
 
 // A terminal with the given modes, showing standard output and standard
@@ -279,7 +279,7 @@ TEST_F(Reading, TellsAFailedFirstWriteWithoutALineBreak)
     Flat const answer = next();
     ASSERT_EQ(answer.kind, Got::write_failed);
     screen().tell_write_failure(answer.error);
-    EXPECT_EQ(simulated_streams.errors, "Erro ao escrever a saida: o programa que lia a saida terminou\n");
+    EXPECT_EQ(simulated_streams.errors, "Erro ao escrever a saída: o programa que lia a saída terminou\n");
 }
 
 // Standard output is written at a print only when the print might not fit:

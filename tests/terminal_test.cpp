@@ -706,7 +706,7 @@ TEST_F(TerminalSession, TakesABracketedPasteAsThePasteAlone)
     type("\x1b[200~" + example_input("\n", "\n") + "\x1b[201~");
     std::string const screen = rest_of_screen();
     EXPECT_TRUE(screen.ends_with(on_screen(example_class().report))) << screen;
-    EXPECT_EQ(screen.find("Nota invalida"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Nota inválida"), std::string::npos) << screen;
     EXPECT_EQ(exit_status(), 0);
 }
 

@@ -97,7 +97,7 @@ TEST_F(Reading, LeavesTheEchoToATerminalItCannotWrite)
     EXPECT_TRUE(wait_after_typo());
     EXPECT_EQ(simulated_streams.shown, "");
     EXPECT_EQ(simulated_streams.errors,
-              "\nO que foi digitado depois foi descartado: continue a partir desta nota.\n");
+              "\nO que você digitou depois foi descartado: continue a partir desta nota.\n");
     EXPECT_EQ(entries(1), (std::vector{grade("7")}));
 }
 

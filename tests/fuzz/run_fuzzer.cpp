@@ -43,19 +43,19 @@ bool matches(std::string const& expression, std::string const& text)
 std::string const STUDENT = "aluno [0-9] [(]p[12][)]";
 std::string const SHOWN = "\"[^\n]*\"[.] ";
 std::string const COMMA_ADVICE = "Use ponto decimal: [-+.0-9eE]+[.]";
-std::string const SPACE_ADVICE = "Contem um espaco incomum: ";
-std::string const TOO_LONG = "Longa demais: uma nota tem no maximo 4096 bytes[.]";
+std::string const SPACE_ADVICE = "Contém um espaço incomum: ";
+std::string const TOO_LONG = "Longa demais: uma nota tem no máximo 4096 bytes[.]";
 std::string const TYPO_AT_TERMINAL =
-    "\n?Nota invalida para o " + STUDENT + ": " + SHOWN + "(Digite um numero, como 7 ou 7[.]5[.]|" +
+    "\n?Nota inválida para o " + STUDENT + ": " + SHOWN + "(Digite um número, como 7 ou 7[.]5[.]|" +
     COMMA_ADVICE + "|" + SPACE_ADVICE + "digite a nota de novo[.]|" + TOO_LONG + ")\n" +
-    "(\n?O que foi digitado depois foi descartado: continue a partir desta nota[.]\n)?";
-std::string const TYPO_IN_A_FILE = "\n?Nota invalida na linha [1-9][0-9]* para o " + STUDENT + ": " + SHOWN +
-                                   "(Use um numero, como 7 ou 7[.]5[.]|" + COMMA_ADVICE + "|" + SPACE_ADVICE +
-                                   "salve o arquivo com espacos comuns[.]|" + TOO_LONG + ")\n";
-std::string const EARLY_END = "\n?Entrada terminou antes da nota do " + STUDENT + "[.]\n";
+    "(\n?O que você digitou depois foi descartado: continue a partir desta nota[.]\n)?";
+std::string const TYPO_IN_A_FILE = "\n?Nota inválida na linha [1-9][0-9]* para o " + STUDENT + ": " + SHOWN +
+                                   "(Use um número, como 7 ou 7[.]5[.]|" + COMMA_ADVICE + "|" + SPACE_ADVICE +
+                                   "salve o arquivo com espaços comuns[.]|" + TOO_LONG + ")\n";
+std::string const EARLY_END = "\n?A entrada acabou antes da nota p[12] do aluno [0-9][.]\n";
 std::string const UTF16 =
-    "\n?A entrada esta em UTF-(16|32)[.] Salve o arquivo como UTF-8 e tente de novo[.]\n";
-std::string const WRITE_FAILURE = "\n?Erro ao escrever a saida: o programa que lia a saida terminou\n";
+    "\n?A entrada está em UTF-(16|32)[.] Salve o arquivo como UTF-8 e tente de novo[.]\n";
+std::string const WRITE_FAILURE = "\n?Erro ao escrever a saída: o programa que lia a saída terminou\n";
 std::string const REPORT = "Aprovados=[0-9]+[.][0-9]{6} , Reprovados=[0-9]+[.][0-9]{6} \n";
 
 // The character at the start of bytes, when they begin with valid UTF-8;
@@ -133,7 +133,7 @@ void check_shown_entries(SimulatedStreams const& streams)
         std::string_view const line = errors.substr(0, line_end);
         std::size_t const begin = line.find(": \"");
         std::size_t const end = line.rfind("\". ");
-        if (!line.starts_with("Nota invalida") || begin == std::string_view::npos ||
+        if (!line.starts_with("Nota inválida") || begin == std::string_view::npos ||
             end == std::string_view::npos || end < begin + 3)
             continue;
         std::string_view shown = line.substr(begin + 3, end - begin - 3);
@@ -155,7 +155,7 @@ bool read_before_quiet(SimulatedStreams const& streams)
     for (Event const& event : streams.events) {
         switch (event.kind) {
         case Event::Kind::errors_written:
-            if (event.bytes.find("Nota invalida") != std::string::npos) {
+            if (event.bytes.find("Nota inválida") != std::string::npos) {
                 awaiting_quiet = true;
                 line_end_read = false;
             }
