@@ -52,14 +52,27 @@ check_pass_mark() { # file
 tr '\n' ' ' <"$source_tree/cmake/Install.cmake" | tr -s ' ' >"$work/package.txt"
 check_pass_mark "$work/package.txt" "cmake/Install.cmake (the package's description)"
 
-# The entries listed in the sentence "So `7`, `7.5`, ... are grades; ... are not".
-entries=$(sed -n '/^## Entries/,/^## /p' "$readme" | tr '\n' ' ' | grep -o 'So `.*` are not' |
-  grep -o '`[^`]*`' | tr -d '`')
-[[ $(wc -w <<<"$entries") -ge 10 ]] || fail "found no example entries in $readme"
+# The entries listed in the sentence "So `7`, `7.5`, ... are grades; ... are
+# not", and what the program makes of each: a grade, or a message that it
+# is none.
+sentence=$(sed -n '/^## Entries/,/^## /p' "$readme" | tr '\n' ' ' | grep -o 'So `.*` are not' || true)
+grades_listed=$(grep -o '^So .* are grades;' <<<"$sentence" | grep -o '`[^`]*`' | tr -d '`' || true)
+others_listed=$(sed 's/^.* are grades;//' <<<"$sentence" | grep -o '`[^`]*`' | tr -d '`' || true)
+entries=$(printf '%s\n%s\n' "$grades_listed" "$others_listed")
+[[ $(wc -w <<<"$grades_listed") -ge 5 && $(wc -w <<<"$others_listed") -ge 5 ]] ||
+  fail "found no example entries in $readme"
+for entry in $grades_listed; do
+  told=$(printf '%s\n' "$entry" | "${grades[@]}" 2>&1 >/dev/null || true)
+  [[ $told != *"Nota inválida"* ]] || fail "$readme lists $entry as a grade, but the program says: $told"
+done
+for entry in $others_listed; do
+  told=$(printf '%s\n' "$entry" | "${grades[@]}" 2>&1 >/dev/null || true)
+  [[ $told == *"Nota inválida"* ]] || fail "$readme lists $entry as no grade, but the program says: $told"
+done
 
 # At a terminal, through script(1): types keys, waits until the screen shows
-# `until` and then the prompt asked again, failing if they never come, ends
-# the input with Ctrl-D and prints the screen's messages.
+# `until` and then the prompt asked again, saying so if they never come,
+# ends the input with Ctrl-D and prints the screen's messages.
 at_terminal() { # keys until
   local keys=$work/keys screen=$work/screen looks=0
   rm -f "$keys"
@@ -79,7 +92,8 @@ at_terminal() { # keys until
   printf '\004' >&9
   exec 9>&-
   wait "$session" || true
-  tr -d '\r' <"$screen" | grep -E '^(Nota inválida|O que você)'
+  # The messages: rows of several words that are no prompt.
+  tr -d '\r' <"$screen" | grep -vE '^Aluno [0-9]' | grep -E '^[^ ]+ [^ ]+ [^ ]+' || true
 }
 
 # Every message, written by the program itself: each way to bring one about,
