@@ -8,11 +8,12 @@ namespace {
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 constexpr std::array<std::string_view, 2> UTF16_MARKS = {"\xFF\xFE", "\xFE\xFF"};
-// UTF-32's little-endian mark begins with UTF-16's.
 constexpr std::array<std::string_view, 2> UTF32_MARKS = {std::string_view{"\xFF\xFE\0\0", 4},
                                                          std::string_view{"\0\0\xFE\xFF", 4}};
-constexpr std::array<std::string_view, 5> MARKS = {BYTE_ORDER_MARK, UTF16_MARKS[0], UTF16_MARKS[1],
-                                                   UTF32_MARKS[0], UTF32_MARKS[1]};
+// The marks that a start may still become. UTF-32's little-endian mark
+// begins with UTF-16's, which a start on the way to it passes.
+constexpr std::array<std::string_view, 4> MARKS = {BYTE_ORDER_MARK, UTF16_MARKS[1], UTF32_MARKS[0],
+                                                   UTF32_MARKS[1]};
 
 // What Ctrl-D sends in raw mode.
 constexpr char END_OF_TRANSMISSION = '\x04';

@@ -38,6 +38,24 @@ TEST_F(Reading, ShowsWhatItDropsSafely)
     }
 }
 
+// A typo typed ahead of its prompt was echoed before it, so what the wait
+// shows afterwards is what the screen holds last: the note starts a row
+// below it all the same.
+TEST_F(Reading, StartsTheNoteBelowWhatItDropsAfterATypoTypedAhead)
+{
+    at_terminal(false);
+    simulated_streams.output_is_terminal = true;
+    simulated_streams.errors_is_terminal = true;
+    std::string const typed = "x\r" + GAP + "7\x04";
+    simulated_streams.input = typed;
+    screen().print("Aluno 0 Informe a nota p1:");
+    ASSERT_EQ(next().kind, Got::invalid);
+    EXPECT_TRUE(wait_after_typo());
+    EXPECT_EQ(simulated_streams.shown, "7");
+    EXPECT_EQ(simulated_streams.errors,
+              "\nO que você digitou depois foi descartado: continue a partir desta nota.\n");
+}
+
 // Where the terminal would have shown only Enter (stty -echo echonl), the
 // wait shows only line ends; where it would have shown nothing (echonl out
 // of line mode shows nothing either), nothing.
