@@ -304,6 +304,18 @@ ARITHMETIC = {
 }
 LOGICAL = {"&&": ["||"], "||": ["&&"]}
 COMPOUND_OR_STEP = {"+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "|=", "^=", "++", "--"}
+# Each kind of change, as a run prints it.
+OPERATORS = (
+    "relational",
+    "arithmetic",
+    "logical",
+    "constant",
+    "array-size",
+    "negate-condition",
+    "delete-statement",
+    "early-return",
+)
+
 BINARY_OPERATORS = (set(RELATIONAL) | set(ARITHMETIC) | set(LOGICAL) | {"?", "=", ":"}) - {
     "++",
     "--",
@@ -333,10 +345,15 @@ class SourceFile:
         self.template_end = {}
         self.context = [""] * self.count
         self.sites = []
+        # The sizes of arrays, each a single number, as `std::array<char, 16>`
+        # and `int sizes[4]` have them: an array made smaller than the code
+        # still fills is a memory fault, which the sanitize build notices.
+        self.array_sizes = []
         self.mark_templates()
         self.mark_unmutated_groups()
         self.parse_declarations(0, self.count, "")
         self.token_sites()
+        self.array_size_sites()
 
     # -- structure ---------------------------------------------------------
 
@@ -423,6 +440,13 @@ class SourceFile:
             self.template_end[index] = close
             for inner in range(index, close + 1):
                 self.skipped[inner] = True
+            if (
+                self.text_at(index - 1) == "array"
+                and close - 2 > index
+                and self.text_at(close - 2) == ","
+                and self.tokens[close - 1].kind == "number"
+            ):
+                self.array_sizes.append(close - 1)
 
     def mark_unmutated_groups(self):
         for index, token in enumerate(self.tokens):
@@ -720,15 +744,18 @@ class SourceFile:
         return stop + 1
 
     def mark_array_sizes(self, index, stop):
-        """In `T name[N] = ...`, N: changing an array's size cannot compile
-        meaningfully."""
+        """In `T name[N] = ...`, N is no operand of an expression: it is left
+        to array_size_sites, where it is a single number."""
         for inner in self.top_level(index, stop):
             text = self.tokens[inner].text
             if text in ("=", "{"):
                 return
             if text == "[" and self.tokens[inner - 1].kind == "ident":
-                for skipped in range(inner, self.match[inner] + 1):
+                close = self.match[inner]
+                for skipped in range(inner, close + 1):
                     self.skipped[skipped] = True
+                if close == inner + 2 and self.tokens[inner + 1].kind == "number":
+                    self.array_sizes.append(inner + 1)
 
     def top_level(self, index, end):
         while index < end:
@@ -874,6 +901,11 @@ class SourceFile:
     def constant_sites(self, index):
         for replacement in moved_by_one(self.tokens[index].text):
             self.replace_site("constant", index, replacement)
+
+    def array_size_sites(self):
+        for index in self.array_sizes:
+            for replacement in moved_by_one(self.tokens[index].text):
+                self.replace_site("array-size", index, replacement)
 
 
 def moved_by_one(literal):
@@ -1687,6 +1719,13 @@ def parse_arguments(argv):
         help="mutate only these files of src/: paths or patterns, as src/main.cpp 'src/entry_*'",
     )
     parser.add_argument(
+        "--operators",
+        nargs="+",
+        metavar="OPERATOR",
+        choices=OPERATORS,
+        help="try only the mutants of these operators: " + ", ".join(OPERATORS),
+    )
+    parser.add_argument(
         "--sample", type=int, metavar="N", help="try only N mutants, picked at random"
     )
     parser.add_argument(
@@ -1810,19 +1849,21 @@ def main(argv=None):
         for e in accepted.values()
         if e.identifier.split(":", 1)[0] in paths and e.identifier not in known
     ]
+    chosen = mutants
+    if args.operators:
+        chosen = [m for m in mutants if m.operator in args.operators]
     if args.list_only:
-        for mutant in mutants:
+        for mutant in chosen:
             print(mutant.summary())
-        print(f"{len(mutants)} mutants in {plural(len(paths), 'file')}", file=sys.stderr)
+        print(f"{len(chosen)} mutants in {plural(len(paths), 'file')}", file=sys.stderr)
         report_stale(args, stale, sys.stderr)
         return 0
-    chosen = mutants
     seed = None
-    if args.sample is not None and args.sample < len(mutants):
+    if args.sample is not None and args.sample < len(chosen):
         seed = args.seed if args.seed is not None else commit_seed(args.root)
         if seed is None:
             seed = random.SystemRandom().randrange(1 << 32)
-        chosen = random.Random(seed).sample(mutants, args.sample)
+        chosen = random.Random(seed).sample(chosen, args.sample)
         # Mutants of one file one after another: a worker rebuilds less.
         order = {m.identifier: i for i, m in enumerate(mutants)}
         chosen.sort(key=lambda m: order[m.identifier])

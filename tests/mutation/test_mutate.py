@@ -96,7 +96,7 @@ class WhatIsMutated(unittest.TestCase):
         # A declaration is not deleted: the function would not compile.
         self.assertNotIn(("delete-statement", 4, ""), found)
 
-    def test_template_arguments_and_array_sizes_are_left_alone(self):
+    def test_template_arguments_are_left_alone_and_array_sizes_are_moved_as_sizes(self):
         source = textwrap.dedent(
             """\
             #include <array>
@@ -113,8 +113,22 @@ class WhatIsMutated(unittest.TestCase):
         found = changes(source)
         self.assertFalse([c for c in found if c[1] in (2, 3, 7) and c[0] == "constant"], found)
         self.assertFalse(
-            [c for c in found if c[1] == 6 and "local[" in c[2] and "local[2]" not in c[2]], found
+            [
+                c
+                for c in found
+                if c[1] == 6 and c[0] != "array-size" and "local[" in c[2] and "local[2]" not in c[2]
+            ],
+            found,
         )
+        for line, mutated in (
+            (2, "std::array<char, 17> buffer;"),
+            (2, "std::array<char, 15> buffer;"),
+            (6, "int local[1] = {0, 1};"),
+            (7, "std::array<int, 4> more{};"),
+        ):
+            self.assertIn(("array-size", line, mutated), found)
+        # Nothing else in a template's arguments: not the element's type.
+        self.assertFalse([c for c in found if c[1] == 7 and c[0] != "array-size"], found)
         self.assertIn(
             ("relational", 8, "return static_cast<int>(local[1]) <= x ? more[2] : 0;"), found
         )
@@ -476,6 +490,12 @@ class WholeRun(TinyProject):
         self.assertEqual(self.tried("--sample", "3", "--seed", "11"), first)
         others = [self.tried("--sample", "3", "--seed", str(seed)) for seed in (12, 13, 14)]
         self.assertTrue(any(other != first for other in others))
+
+    def test_operators_choose_the_mutants_tried(self):
+        tried = self.tried("--operators", "constant")
+        self.assertTrue(tried)
+        results = json.loads((self.root / "build" / "mutation" / "results.json").read_text())
+        self.assertEqual({mutant["operator"] for mutant in results["mutants"]}, {"constant"})
 
     def test_a_sample_is_the_same_for_the_same_commit(self):
         git = ["git", "-C", str(self.root), "-c", "user.name=t", "-c", "user.email=t@t"]
