@@ -71,6 +71,22 @@ bool grades_but_for_spaces(std::string_view entry)
     return part == end || parse_grade(between(part, end));
 }
 
+// What the message about an invalid entry advises, the most telling first:
+// an entry too long to be a grade, a decimal comma (the grade, then, in
+// `corrected`), a space that is not the plain one, or a number.
+enum class Advice { too_long, decimal_point, unusual_space, number };
+
+Advice advice_for(std::string_view entry)
+{
+    if (entry.size() > MAX_ENTRY_LENGTH)
+        return Advice::too_long;
+    if (with_decimal_point(entry))
+        return Advice::decimal_point;
+    if (grades_but_for_spaces(entry))
+        return Advice::unusual_space;
+    return Advice::number;
+}
+
 // The reason for a failure of the stream, in the program's own words where
 // it has them.
 std::string_view reason(os::Stream stream, os::Error error)
@@ -110,16 +126,18 @@ std::string_view reason(os::Stream stream, os::Error error)
 void print_invalid_entry(Output& errors, bool at_terminal, int student, int grade_number,
                          std::string_view text, std::int64_t line)
 {
+    // The advice is read from the entry as it was typed, not as it is shown.
+    Advice const advice = advice_for(text);
     errors.print("Nota inválida");
     if (!at_terminal)
         errors.print(" na linha ", line);
     errors.print(" para o aluno ", student, " (p", grade_number, "): \"", shown_entry(text, shown), "\". ");
-    if (text.size() > MAX_ENTRY_LENGTH)
+    if (advice == Advice::too_long)
         errors.print("Longa demais: uma nota tem no máximo ", static_cast<std::int64_t>(MAX_ENTRY_LENGTH),
                      " bytes.\n");
-    else if (with_decimal_point(text))
+    else if (advice == Advice::decimal_point)
         errors.print("Use ponto decimal: ", corrected.view(), ".\n");
-    else if (grades_but_for_spaces(text))
+    else if (advice == Advice::unusual_space)
         errors.print(
             "Contém um espaço incomum: ",
             std::string_view{at_terminal ? "digite a nota de novo" : "salve o arquivo com espaços comuns"},
