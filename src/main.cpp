@@ -96,7 +96,9 @@ std::optional<float> read_grade(Reader& reader, Screen& screen, int student, int
                 return std::nullopt;
             continue;
         }
-        if (screen.report() && !typo->ends_reading)
+        // A failed write here is tested under a file size limit, which keeps
+        // gcov from writing that run's counts.
+        if (screen.report() && !typo->ends_reading) // GCOVR_EXCL_BR_LINE: as above
             report_later_invalid_entries(reader, screen, student, grade_number);
         return std::nullopt;
     }

@@ -92,7 +92,7 @@ Advice advice_for(std::string_view entry)
 std::string_view reason(os::Stream stream, os::Error error)
 {
     bool const input = stream == os::Stream::input;
-    switch (os::failure_of(error)) {
+    switch (os::failure_of(error)) { // GCOVR_EXCL_BR_LINE: it gives only the values below
     case os::Failure::no_space:
         return "disco cheio";
     case os::Failure::quota_exceeded:
