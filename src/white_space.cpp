@@ -8,7 +8,7 @@
 // White space can run to hundreds of megabytes, and skipping it must keep up
 // with the pipe it comes from, which a byte at a time does not: a long run is
 // skipped by the C library's strspn, which looks at many bytes at a time, and
-// its line ends are counted by memchr and std::count.
+// its line ends are counted by memchr and by blocks of bytes.
 
 namespace {
 
@@ -23,6 +23,22 @@ constexpr std::size_t SHORT_RUN = 16;
 // end with one: a long run is copied piece by piece into a buffer that ends
 // with a NUL, which is no white space.
 constexpr std::size_t PIECE_SIZE = 1024;
+
+// Line feeds are counted in blocks of this many bytes: GCC at -O2
+// vectorizes a loop of a fixed count, where std::count goes a byte at a time.
+constexpr std::size_t COUNT_BLOCK = 64;
+
+std::int64_t count_line_feeds(char const* begin, char const* end)
+{
+    std::int64_t count = 0;
+    for (; end - begin >= static_cast<std::ptrdiff_t>(COUNT_BLOCK); begin += COUNT_BLOCK) {
+        unsigned block = 0;
+        for (std::size_t index = 0; index < COUNT_BLOCK; ++index)
+            block += begin[index] == '\n' ? 1U : 0U;
+        count += block;
+    }
+    return count + std::count(begin, end, '\n');
+}
 
 // Counts the line ends of a run of white space, and says, as
 // LineCounter::take does, whether its last byte was a carriage return.
@@ -39,7 +55,7 @@ void count_line_ends(std::string_view run, LineCounter& lines)
     // the carriage return that ended what was counted before.
     auto const* const first_feed = static_cast<char const*>(std::memchr(run.data(), '\n', run.size()));
     if (first_feed != nullptr) {
-        lines.line_ends += std::count(first_feed, run.data() + run.size(), '\n') -
+        lines.line_ends += count_line_feeds(first_feed, run.data() + run.size()) -
                            (lines.after_carriage_return && first_feed == run.data() ? 1 : 0);
     }
     lines.after_carriage_return = false;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The skip of white space and its count of line ends: the first bytes of a
 // run are taken one at a time, the rest a kilobyte at a time through a
-// copy that strspn reads. The edges between the two, and between the
-// kilobytes, are where a count could go wrong.
+// copy that strspn reads, and its line feeds counted in blocks of 64. The
+// edges between the two, between the kilobytes and between the blocks, are
+// where a count could go wrong.
 
 #include "white_space.hpp"
 
@@ -27,9 +28,10 @@ std::int64_t line_ends_of(std::string_view text)
     return count;
 }
 
-// Where the bytes taken one at a time end, and where the copies that strspn
-// reads end, each with its neighbours.
-std::vector<std::size_t> const EDGES = {0, 1, 15, 16, 17, 1039, 1040, 1041, 2063, 2064, 2065};
+// Where the bytes taken one at a time end, where the first block of line
+// feeds counted together ends, and where the copies that strspn reads end,
+// each with its neighbours.
+std::vector<std::size_t> const EDGES = {0, 1, 15, 16, 17, 79, 80, 81, 1039, 1040, 1041, 2063, 2064, 2065};
 
 TEST(SkipSpace, StopsAtTheFirstByteThatIsNotWhiteSpaceAndCountsLineEnds)
 {
