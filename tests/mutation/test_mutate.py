@@ -116,7 +116,10 @@ class WhatIsMutated(unittest.TestCase):
             [
                 c
                 for c in found
-                if c[1] == 6 and c[0] != "array-size" and "local[" in c[2] and "local[2]" not in c[2]
+                if c[1] == 6
+                and c[0] != "array-size"
+                and "local[" in c[2]
+                and "local[2]" not in c[2]
             ],
             found,
         )
