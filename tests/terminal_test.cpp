@@ -1110,6 +1110,23 @@ TEST_F(WaitAfterATypo, LeavesAnIgnoredSignalIgnored)
     EXPECT_TRUE(has_its_own_modes());
 }
 
+// The same at a raw terminal that echoes nothing, where the wait has no
+// modes of its own to take: the signal stays ignored after it too.
+TEST_F(WaitAfterATypo, LeavesAnIgnoredSignalIgnoredWhereItKeepsTheModes)
+{
+    Launch launch = at_terminal(raw_terminal_settings(0, OPOST | ONLCR));
+    launch.shell_script = "trap '' INT; exec \"$@\"";
+    start(launch);
+    expect_screen(prompt(0, 1));
+    type("x\r");
+    screen_until(prompt(0, 1));
+    ::kill(program_->id(), SIGINT);
+    type(example_input("\r", "\r"));
+    EXPECT_TRUE(rest_of_screen().ends_with(on_screen(example_class().report)))
+        << "the run did not end its class";
+    EXPECT_EQ(exit_status(), 0);
+}
+
 // Keys typed in the wait, and what the wait shows of them between the
 // message and the note: nothing at a terminal that echoes nothing; a control
 // key, an arrow or Home as the caret form that moves nothing; a line end as
