@@ -1070,6 +1070,22 @@ TEST_F(WaitAfterATypo, EndsWhenKilledWhileStopped)
     EXPECT_TRUE(has_its_own_modes());
 }
 
+// Where a line feed only moves the cursor down (stty -onlcr), the wait's
+// own echo of a line end goes out as CR LF, as everything else the program
+// writes there does: the note below it starts at the left.
+TEST_F(WaitAfterATypo, EchoesALineEndAsCrLfWhereLineFeedsOnlyMoveDown)
+{
+    termios settings = usual_terminal_settings();
+    settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    start(at_terminal(settings));
+    expect_screen_bytes(prompt(0, 1));
+    type("x\n");
+    screen_until("como 7 ou 7.5.\r\n");
+    ASSERT_TRUE(modes_become(true));
+    type("55\n");
+    EXPECT_EQ(screen_until("O que você digitou"), "55\r\n");
+}
+
 // A run started with Ctrl-C ignored, and ended by SIGTERM in the wait: the
 // signals after the ignored one still put the terminal's modes back.
 TEST_F(WaitAfterATypo, PutsItsModesBackAfterAnIgnoredSignalToo)
