@@ -752,6 +752,21 @@ TEST_P(ReadsThatReturnEarly, EndWhenTheTerminalHangsUp)
     EXPECT_EQ(exit_status(), 1);
 }
 
+// A canonical terminal that a program left with MIN at 0 (stty -icanon min 0,
+// then icanon alone) still reads Ctrl-D on a line of its own as the end of
+// the input: only out of line mode does MIN 0 make a read return nothing
+// before anything was typed.
+TEST_F(TerminalSession, EndsTheInputAtCtrlDInLineModeWithMinZero)
+{
+    termios settings = usual_terminal_settings();
+    settings.c_cc[VMIN] = 0;
+    start(at_terminal(settings));
+    expect_screen(prompt(0, 1));
+    type("\x04");
+    expect_screen("\n" + end_of_input(0, 1));
+    EXPECT_EQ(exit_status(), 1);
+}
+
 // At a terminal in raw mode that hands over at least a byte, or in canonical
 // mode, a hang-up makes the read fail, and the program tells it.
 TEST_F(TerminalSession, TellsAHangUpAsAFailedRead)
