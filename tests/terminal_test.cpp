@@ -697,6 +697,35 @@ TEST_F(TerminalSession, WritesLongOutputToATerminalOfLineFeedsOnly)
         << screen.size() << " bytes, beginning " << testing::PrintToString(screen.substr(0, 400));
 }
 
+// A class from a pipe whose output, its line breaks made CR LF, runs past
+// the kilobyte in which a terminal of line feeds only is written: the
+// averages of 1e38 make the rows long, and a 1 for student 8 brings a line
+// break onto the kilobyte's last byte, where its CR LF must go out whole.
+TEST_F(TerminalSession, WritesALineBreakWholeAtTheEndOfAPieceOfOutput)
+{
+    termios settings = usual_terminal_settings();
+    settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    Launch launch = at_terminal(settings);
+    launch.standard_input = StandardInput::pipe;
+    start(launch);
+    std::string const huge = "99999996802856924650656260769173209088.000000";
+    std::vector<std::string> grades;
+    std::string output;
+    for (int student = 0; student < 10; ++student) {
+        std::string const grade = student == 8 ? "1" : "1e38";
+        grades.insert(grades.end(), {grade, grade});
+        output += student_output(student, student == 8 ? "1.000000" : huge);
+    }
+    output += "Aprovados=90.000000 , Reprovados=10.000000 \n";
+    Pump pump;
+    pump.feed(program_->input, grades_input(grades));
+    ASSERT_EQ(pump.run([&] { return pump.fed(); }), Pumped::done);
+    program_->input.reset();
+    std::string const screen = rest_of_screen();
+    EXPECT_EQ(screen, on_screen(output));
+    EXPECT_EQ(exit_status(), 0);
+}
+
 // A whole class pasted at a terminal left in bracketed-paste mode, which
 // wraps the paste in marks of its own: the marks are no part of any grade.
 TEST_F(TerminalSession, TakesABracketedPasteAsThePasteAlone)
