@@ -1056,7 +1056,8 @@ TEST_F(WaitAfterATypo, GoesOnInTheBackgroundAndBack)
 
 // A terminal given as standard input for reading only (< /dev/tty): the wait
 // cannot show what it drops there, so the terminal goes on echoing it, and
-// Enter as a line break.
+// Enter as a line break; a grade begun there is still dropped through its
+// Enter, however long the pause inside it.
 TEST_F(WaitAfterATypo, LeavesTheEchoToATerminalItCannotWrite)
 {
     Launch launch = at_terminal();
@@ -1067,8 +1068,11 @@ TEST_F(WaitAfterATypo, LeavesTheEchoToATerminalItCannotWrite)
     type("x\n");
     expect_screen("x\n" + TYPO);
     ASSERT_TRUE(modes_become(true));
+    type("7.");
+    // A person's pause, longer than the quiet time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     type("5\n");
-    expect_screen("5\n" + DROPPED + prompt(0, 1));
+    expect_screen("7.5\n" + DROPPED + prompt(0, 1));
     type("\x04");
     EXPECT_EQ(exit_status(), 1);
 }
