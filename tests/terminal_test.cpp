@@ -1175,14 +1175,18 @@ TEST_F(WaitAfterATypo, LeavesAnIgnoredSignalIgnored)
 }
 
 // The same at a raw terminal that echoes nothing, where the wait has no
-// modes of its own to take: the signal stays ignored after it too.
+// modes of its own to take and leaves the terminal's alone, ECHOCTL
+// included: the signal stays ignored after it too.
 TEST_F(WaitAfterATypo, LeavesAnIgnoredSignalIgnoredWhereItKeepsTheModes)
 {
-    Launch launch = at_terminal(raw_terminal_settings(0, OPOST | ONLCR));
+    Launch launch = at_terminal(raw_terminal_settings(ECHOCTL, OPOST | ONLCR));
     launch.shell_script = "trap '' INT; exec \"$@\"";
     start(launch);
+    original_ = modes();
     expect_screen(prompt(0, 1));
     type("x\r");
+    screen_until("como 7 ou 7.5.");
+    EXPECT_TRUE(has_its_own_modes()) << "in the wait";
     screen_until(prompt(0, 1));
     ::kill(program_->id(), SIGINT);
     type(example_input("\r", "\r"));
