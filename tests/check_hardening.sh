@@ -12,19 +12,28 @@ fail() { echo "check_hardening: $1: $2" >&2; exit 1; }
 
 # Functions of the program with arrays on their stack, which
 # -fstack-protector-strong guards: the table of grades, the start of a file
-# read again to count its lines, the terminal's settings, and the modes and
-# signal sets of the wait after a typo.
-functions=('run_grades()' 'Input::lines_before_start()' 'os::input_terminal()' 'os::KeyByKey::KeyByKey()')
+# read again to count its lines, the terminals' settings, and the modes and
+# signal sets of the wait after a typo. A|B: the function that asks the
+# streams stands alone, or is inlined into the one that keeps its answer.
+functions=('run_grades()' 'Reader::lines_before_start()'
+  'os::(anonymous namespace)::ask_streams()|os::standard_streams()' 'os::KeyByKey::KeyByKey()')
 # On x86, functions that may be called through a pointer begin with endbr;
 # those only ever called directly, inside their file, need not.
-entry_points=('main' 'shown_entry(' 'os::input_terminal()' 'Console::next_entry()' 'parse_grade(')
+entry_points=('main' 'shown_entry(' 'os::standard_streams()' 'Reader::next()' 'parse_grade(')
 
-# The disassembly of one function of the program.
+# The disassembly of one function of the program: of the first of
+# function's names, separated by |, that the program has.
 body_of() { # disassembly function
-  awk -v name="$2" '
-    /^[0-9a-f]+ <.*>:$/ { inside = index($0, "<" name) > 0; next }
-    inside && NF == 0 { inside = 0 }
-    inside' <<<"$1"
+  local name names body
+  IFS='|' read -ra names <<<"$2"
+  for name in "${names[@]}"; do
+    body=$(awk -v name="$name" '
+      /^[0-9a-f]+ <.*>:$/ { inside = index($0, "<" name) > 0; next }
+      inside && NF == 0 { inside = 0 }
+      inside' <<<"$1")
+    [[ -n $body ]] && break
+  done
+  printf '%s' "$body"
 }
 
 for binary in "$@"; do
