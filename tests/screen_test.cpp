@@ -123,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         EchoCase{"raw_space_after_a_line", RAW_PLAIN, "7\n ", "\n"},
         EchoCase{"raw_unit_separator_after_a_line", RAW_PLAIN, "7\n\x1f", ""},
         EchoCase{"raw_without_echo", RAW_SILENT, "7", std::nullopt},
+        // Nothing echoed, Enter included: the cursor stays behind a prompt.
+        EchoCase{"nothing_echoed", CANONICAL_SILENT, "7\n", std::nullopt, "\n"},
         EchoCase{"utf8_text", RAW_PLAIN, "\xc3\xa7", "\n"},
         EchoCase{"raw_delete_as_a_caret", RAW_CARETS, "\x7f", "\n"},
         EchoCase{"raw_delete_after_a_line", RAW_PLAIN, "7\n\x7f", ""},

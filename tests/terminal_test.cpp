@@ -1030,6 +1030,11 @@ TEST_F(WaitAfterATypo, StopsAndGoesOnWithCtrlZ)
 // and the class typed then ends with the right report.
 TEST_F(WaitAfterATypo, GoesOnInTheBackgroundAndBack)
 {
+    // qemu-user takes the stop for reading in the background (SIGTTIN) for
+    // its guest and stops itself; under load it sometimes stops the run a
+    // second time after fg (2 runs in 36 on s390x, none in 48 natively).
+    if (emulated())
+        GTEST_SKIP() << "a stop for reading in the background is the emulator's own under qemu-user";
     Launch launch = at_terminal();
     launch.controlling_terminal = true;
     launch.shell_script = "set -m; \"$@\"; echo \"[stopped $?]\"; bg %1 >/dev/null; read -r answer; "
