@@ -15,9 +15,6 @@ constexpr std::array<std::string_view, 2> UTF32_MARKS = {std::string_view{"\xFF\
 constexpr std::array<std::string_view, 4> MARKS = {BYTE_ORDER_MARK, UTF16_MARKS[1], UTF32_MARKS[0],
                                                    UTF32_MARKS[1]};
 
-// What Ctrl-D sends in raw mode.
-constexpr char END_OF_TRANSMISSION = '\x04';
-
 } // namespace
 
 Answer Reader::next()

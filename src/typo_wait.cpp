@@ -16,9 +16,6 @@ constexpr std::size_t DROP_BUFFER_SIZE = 4096;
 std::array<char, DROP_BUFFER_SIZE> typed;
 std::array<char, 2 * DROP_BUFFER_SIZE> shown;
 
-// What Ctrl-D sends out of canonical mode.
-constexpr char END_OF_TRANSMISSION = '\x04';
-
 // Whether a key typed in the wait ends the line it is typed on: Enter, as a
 // line feed or a carriage return, or Ctrl-D.
 constexpr bool ends_typed_line(char byte)

@@ -19,6 +19,9 @@
     return character == '\n' || character == '\r';
 }
 
+// What Ctrl-D sends out of canonical mode.
+inline constexpr char END_OF_TRANSMISSION = '\x04';
+
 // The C0 control characters and DEL.
 [[nodiscard]] constexpr bool is_control(char character)
 {
