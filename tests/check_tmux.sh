@@ -28,9 +28,15 @@ case_name=
 
 tmux_() { tmux -S "$socket" "$@"; }
 
+# Everything that tmux runs for the check lasts only as long as the check:
+# a check that is killed runs no trap, so the server ends itself once the
+# check has gone. tail --pid looks every fifth of a second.
+check=$$
+until_the_check_ends="tail --pid=$check -s 0.2 -f /dev/null"
+
 # One session holds the server for the whole check: a server whose last
 # session ends exits, and a command sent to it meanwhile would fail.
-tmux_ new-session -d -s holder "sleep 3600"
+tmux_ new-session -d -s holder "$until_the_check_ends; tmux -S '$socket' kill-server"
 
 # The screen as rows, without the blanks that end a row or the empty rows
 # below the last one written.
@@ -46,30 +52,23 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Waits until the screen holds text; false, saying so, when it never does.
-wait_for() { # text
-  local looks=0
-  until screen | grep -qF -- "$1"; do
+# Waits until `condition` holds, looking every 50 ms; false, saying what it
+# waited for, when it has not within a minute.
+wait_until() { # what condition...
+  local what=$1 looks=0
+  shift
+  until "$@"; do
     if ((++looks > 1200)); then
-      fail "the screen never showed: $1"
+      fail "$what"
       return 1
     fi
     sleep 0.05
   done
 }
-
-# Waits until the screen's last row is text; false, saying so, when it
-# never is.
-wait_for_last_row() { # text
-  local looks=0
-  until [[ $(screen | tail -n 1) == "$1" ]]; do
-    if ((++looks > 1200)); then
-      fail "the last row never became: $1"
-      return 1
-    fi
-    sleep 0.05
-  done
-}
+shows() { screen | grep -qF -- "$1"; }
+last_row_is() { [[ $(screen | tail -n 1) == "$1" ]]; }
+wait_for() { wait_until "the screen never showed: $1" shows "$1"; }
+wait_for_last_row() { wait_until "the last row never became: $1" last_row_is "$1"; }
 
 # Waits until the screen's last row is the text's, then compares every row.
 expect_screen() { # text
@@ -87,7 +86,7 @@ expect_screen() { # text
 # under sh; the pane stays after it ends.
 start() { # name command
   case_name=$1
-  tmux_ new-session -d -s "$case_name" -x 100 -y 50 "$2; echo \"[ended \$?]\"; sleep 600"
+  tmux_ new-session -d -s "$case_name" -x 100 -y 50 "$2; echo \"[ended \$?]\"; $until_the_check_ends"
 }
 
 stop() {
@@ -98,6 +97,15 @@ keys() { tmux_ send-keys -t "$case_name" "$@"; }
 text() { tmux_ send-keys -t "$case_name" -l "$1"; }
 
 prompt() { printf 'Aluno %s Informe a nota p%s:' "$1" "$2"; }
+
+# Types a grade and Enter as a person does who reads the prompt first: only
+# once the prompt stands on the last row. Keys typed before it would be
+# echoed before it, however quick the program.
+answer() { # student grade_number typed
+  wait_for_last_row "$(prompt "$1" "$2")" || return 1
+  text "$3"
+  keys Enter
+}
 typo="Nota inválida para o aluno 0 (p1): \"x\". Digite um número, como 7 ou 7.5."
 dropped="O que você digitou depois foi descartado: continue a partir desta nota."
 
@@ -115,11 +123,8 @@ pause_inside_a_grade() { # name before pause after
   text "$4"
   keys Enter
   wait_for "$dropped" || return 0
-  wait_for_last_row "$(prompt 0 1)" || return 0
-  text 7
-  keys Enter
-  text 8
-  keys Enter
+  answer 0 1 7 || return 0
+  answer 0 2 8 || return 0
   expect_screen "$(prompt 0 1)x
 $typo
 $2$4
@@ -161,16 +166,10 @@ keys_in_the_wait home_left_ctrl_l '^[[1~^[[D^L' Home Left C-l
 # row at its left, with no empty row between them.
 in_mode() { # name stty-settings
   start "$1" "stty $2 && $grades"
-  wait_for "$(prompt 0 1)" || return 0
-  text x
-  keys Enter
+  answer 0 1 x || return 0
   wait_for "$typo" || return 0
-  wait_for_last_row "$(prompt 0 1)" || return 0
-  text 7
-  keys Enter
-  wait_for "$(prompt 0 2)" || return 0
-  text 8
-  keys Enter
+  answer 0 1 7 || return 0
+  answer 0 2 8 || return 0
   local x=x seven=7 eight=8
   if [[ $2 == -echo ]]; then
     x='' seven='' eight=''
