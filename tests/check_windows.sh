@@ -39,6 +39,9 @@ work=$(mktemp -d)
 export WINEPREFIX=$work/wine WINEDEBUG=-all
 mkdir "$WINEPREFIX"
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+# A check that is killed runs no trap: the wine server, which stays for the
+# whole check, and every program it runs end once the check has gone.
+(tail --pid=$$ -s 0.2 -f /dev/null && wineserver -k) </dev/null >/dev/null 2>&1 &
 # The prefix is set up first, and everything that starts for it finished,
 # so that nothing of that can get in the way of a run; then one wine server
 # serves all the runs, each of which starts in a fraction of a second
@@ -57,7 +60,9 @@ suites=$(jq -r '[.testsuites[] | select(any(.testsuite[]; .file | endswith("/pro
   | join(":")' "$work/listed.json")
 listed=$(jq '[.testsuites[].testsuite[] | select(.file | endswith("/program_test.cpp"))] | length' "$work/listed.json")
 ((listed > 0)) || fail "found no test of tests/program_test.cpp in the listing of $program_tests"
-GRADES_EXECUTABLE=$exe GRADES_EMULATOR=wine GRADES_LINE_ENDING=crlf "$program_tests" --gtest_brief=1 \
+# The suite ends with the check, however the check ends, so that it
+# starts no wine program once the check has gone.
+GRADES_EXECUTABLE=$exe GRADES_EMULATOR=wine GRADES_LINE_ENDING=crlf setpriv --pdeathsig KILL "$program_tests" --gtest_brief=1 \
   --gtest_filter="$suites" --gtest_output="json:$work/pipes.json"
 ran=$(jq '[.testsuites[].testsuite[]] | length' "$work/pipes.json")
 skipped=$(jq '[.testsuites[].testsuite[] | select(.result == "SKIPPED")] | length' "$work/pipes.json")
