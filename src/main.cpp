@@ -15,7 +15,9 @@
 #include "run.hpp"
 #include "screen.hpp"
 #include "typo_wait.hpp"
+#include "white_space.hpp"
 
+#include <array>
 #include <optional>
 #include <variant>
 
@@ -75,7 +77,8 @@ void report_later_invalid_entries(Reader& reader, Screen& screen, int student, i
 // shown and asked for again, with whatever was typed after it dropped; from a
 // file or a pipe it ends the run, since reading on would shift every later
 // grade onto the wrong student. Nothing when the run has to end.
-std::optional<float> read_grade(Reader& reader, Screen& screen, int student, int grade_number)
+std::optional<float> read_grade(os::InputTerminal const& terminal, Reader& reader, Screen& screen,
+                                int student, int grade_number)
 {
     for (;;) {
         screen.print("Aluno ", student, " Informe a nota p", grade_number, ":");
@@ -92,7 +95,7 @@ std::optional<float> read_grade(Reader& reader, Screen& screen, int student, int
         print_invalid_entry(screen.message(), reader.at_terminal(), student, grade_number, typo->text,
                             typo->line);
         if (reader.at_terminal()) {
-            if (!wait_after_typo(reader, screen))
+            if (!wait_after_typo(terminal, reader, screen))
                 return std::nullopt;
             continue;
         }
@@ -104,15 +107,15 @@ std::optional<float> read_grade(Reader& reader, Screen& screen, int student, int
     }
 }
 
-bool collect_grades(GradeTable& table, Reader& reader, Screen& screen)
+bool collect_grades(GradeTable& table, os::InputTerminal const& terminal, Reader& reader, Screen& screen)
 {
     for (int student = 0; student < CLASS_SIZE; ++student) {
         GradeRow& row = table[static_cast<std::size_t>(student)];
-        std::optional<float> const p1 = read_grade(reader, screen, student, 1);
+        std::optional<float> const p1 = read_grade(terminal, reader, screen, student, 1);
         if (!p1)
             return false;
         row[COL_P1] = *p1;
-        std::optional<float> const p2 = read_grade(reader, screen, student, 2);
+        std::optional<float> const p2 = read_grade(terminal, reader, screen, student, 2);
         if (!p2)
             return false;
         row[COL_P2] = *p2;
@@ -152,6 +155,22 @@ bool finish(Reader const& reader, Screen& screen)
     return true;
 }
 
+// A console window opened for this run alone closes with it, before the
+// report or the message that ended the run could be read: it waits for
+// Enter first. What was typed ahead is no answer to that question.
+void keep_window_open(Screen& screen)
+{
+    os::discard_typed_input();
+    print_press_enter(screen.message());
+    screen.tell();
+    std::array<char, 256> typed; // only what was read is looked at
+    for (;;) {
+        os::ReadResult const result = os::read_input(typed.data(), typed.size());
+        if (result.error != 0 || result.count == 0 || holds_line_end({typed.data(), result.count}))
+            return;
+    }
+}
+
 } // namespace
 
 int run_grades()
@@ -163,17 +182,16 @@ int run_grades()
     static ScreenBuffers screen_buffers{};
     static ReaderBuffers reader_buffers{};
     Screen screen{streams, screen_buffers};
-    Reader reader{streams, reader_buffers, screen};
+    Reader reader{streams.input, reader_buffers, screen};
 
-    bool completed = collect_grades(table, reader, screen);
+    bool completed = collect_grades(table, streams.input, reader, screen);
     if (completed) {
         report_pass_rates(table, screen);
         completed = finish(reader, screen);
     }
-    // A console window opened for this run alone closes with it, before the
-    // report or the message that ended the run could be read. Only Windows
-    // has such a console; its tests, under wine, are where this is run.
+    // Only Windows has such a console; its tests, under wine, are where this
+    // is run.
     if (streams.console_closes_with_run) // GCOVR_EXCL_BR_LINE: never so on POSIX systems
-        reader.wait_for_enter();         // GCOVR_EXCL_LINE
+        keep_window_open(screen);        // GCOVR_EXCL_LINE
     return completed ? 0 : 1;
 }

@@ -98,9 +98,8 @@ Reader::SpaceEnd Reader::skip_terminal_space()
     return end;
 }
 
-// Reads more after what is buffered, into an empty buffer once all of it was
-// taken; whether more came. What standard output holds, the prompt that the
-// read answers among it, is shown first. Why reading stopped is kept.
+// Reads more after what is buffered; whether more came. Why reading stopped
+// is kept.
 bool Reader::read()
 {
     if (!stop_)
@@ -108,10 +107,12 @@ bool Reader::read()
     return !stop_;
 }
 
-// Why reading stops, or nothing when more came.
+// Reads into what is left of the buffer, or into all of it once everything
+// buffered was taken; why reading stops, or nothing when more came. The
+// hook comes first, and hears what the read took.
 std::optional<Answer> Reader::read_more()
 {
-    if (os::Error const error = screen_.show_output(); error != 0)
+    if (os::Error const error = hook_.before_read(); error != 0)
         return Failure{os::Stream::output, error};
     if (begin_ == end_) {
         begin_ = 0;
@@ -131,11 +132,12 @@ std::optional<Answer> Reader::read_more()
         if (line_cut_short_)
             line_has_entry_ = false;
         line_cut_short_ = reads_whole_lines_ && !is_line_end(bytes.back());
-        screen_.took(bytes);
-        // A terminal left in bracketed-paste mode wraps a paste in marks of
-        // its own, which are no part of any entry; its echo showed them,
-        // though.
-        remove_paste_marks(result.count);
+        // The terminal's echo showed the marks of a paste, which are no part
+        // of any entry.
+        hook_.after_read(bytes);
+        char* const last_read = input_.data() + end_ - result.count;
+        end_ =
+            static_cast<std::size_t>(last_read + remove_paste_marks(last_read, result.count) - input_.data());
     }
     return std::nullopt;
 }
@@ -215,24 +217,6 @@ bool Reader::entry_ends_reading() const
     return !from_terminal_ && entry_.size() > MAX_ENTRY_LENGTH;
 }
 
-void Reader::remove_paste_marks(std::size_t count)
-{
-    constexpr std::string_view paste_start = "\x1b[200~";
-    constexpr std::string_view paste_end = "\x1b[201~";
-    char* const last_read = input_.data() + end_ - count;
-    std::string_view rest{last_read, count};
-    char* kept = last_read;
-    while (!rest.empty()) {
-        if (rest.starts_with(paste_start) || rest.starts_with(paste_end)) {
-            rest.remove_prefix(paste_start.size());
-            continue;
-        }
-        *kept++ = rest.front();
-        rest.remove_prefix(1);
-    }
-    end_ = static_cast<std::size_t>(kept - input_.data());
-}
-
 std::string_view Reader::take_buffered()
 {
     std::string_view const rest = buffered();
@@ -242,10 +226,11 @@ std::string_view Reader::take_buffered()
 }
 
 // The next read sets whether it cut a line short.
-void Reader::start_afresh()
+void Reader::start_afresh(bool after_carriage_return)
 {
     line_has_entry_ = false;
     at_line_start_ = true;
+    lines_.after_carriage_return = after_carriage_return;
 }
 
 // The lines that a file on standard input ends before the point where this
@@ -291,17 +276,19 @@ void Reader::give_back_unread() const
     os::unread_input(end_ - begin_);
 }
 
-// What was typed ahead is no answer to a question not asked yet.
-void Reader::wait_for_enter()
+std::size_t remove_paste_marks(char* bytes, std::size_t count)
 {
-    os::discard_typed_input();
-    print_press_enter(screen_.message());
-    screen_.tell();
-    std::array<char, 256> typed; // only what was read is looked at
-    for (;;) {
-        os::ReadResult const result = os::read_input(typed.data(), typed.size());
-        if (result.error != 0 || result.count == 0 ||
-            std::string_view{typed.data(), result.count}.find_first_of("\r\n") != std::string_view::npos)
-            return;
+    constexpr std::string_view paste_start = "\x1b[200~";
+    constexpr std::string_view paste_end = "\x1b[201~";
+    std::string_view rest{bytes, count};
+    char* kept = bytes;
+    while (!rest.empty()) {
+        if (rest.starts_with(paste_start) || rest.starts_with(paste_end)) {
+            rest.remove_prefix(paste_start.size());
+            continue;
+        }
+        *kept++ = rest.front();
+        rest.remove_prefix(1);
     }
+    return static_cast<std::size_t>(kept - bytes);
 }

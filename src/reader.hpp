@@ -2,7 +2,7 @@
 #pragma once
 
 #include "grade_number.hpp"
-#include "screen.hpp"
+#include "read_hook.hpp"
 #include "system.hpp"
 #include "white_space.hpp"
 
@@ -14,10 +14,10 @@
 #include <variant>
 
 // Standard input, read through a fixed buffer, so that memory stays bounded
-// whatever the input, and split into entries separated by white space: the
-// byte-order marks, the blank lines and Ctrl-D of a terminal, the one count
-// of lines, and the part left unread given back to a file. It tells the
-// screen what each read took, which a terminal echoed.
+// whatever the input, and split into entries separated by white space. The
+// reader handles byte-order marks, a terminal's blank lines and Ctrl-D, the
+// count of lines, and gives the part left unread back to a file. It only
+// reads: what has to happen around a read is its hook's.
 
 // What asking for an entry brings: a grade, an entry that is no grade, a
 // line with nothing on it at a terminal, or why the run stops.
@@ -62,35 +62,28 @@ struct ReaderBuffers {
 
 class Reader {
   public:
-    Reader(os::Streams const& streams, ReaderBuffers& buffers, Screen& screen)
-        : from_terminal_(streams.input.is_terminal),
-          reads_whole_lines_(streams.input.is_terminal && streams.input.canonical), screen_(screen),
+    Reader(os::InputTerminal const& terminal, ReaderBuffers& buffers, ReadHook& hook)
+        : from_terminal_(terminal.is_terminal), reads_whole_lines_(terminal.reads_lines()), hook_(hook),
           gathered_(buffers.gathered_entry), input_(buffers.input)
     {
     }
 
-    // The entry that comes next, reading as much as it takes; before each
-    // read, the screen shows what standard output holds.
+    // The entry that comes next, reading as much as it takes.
     [[nodiscard]] Answer next();
 
     [[nodiscard]] bool at_terminal() const { return from_terminal_; }
-    // A canonical terminal hands lines over whole, or cut short by Ctrl-D.
-    [[nodiscard]] bool reads_whole_lines() const { return reads_whole_lines_; }
 
-    // For the wait after a typo: takes what is left of the last read, and
-    // counts the lines of what it drops with the others.
+    // For the wait after a typo, which drops it: what is left of the last
+    // read.
     [[nodiscard]] std::string_view take_buffered();
-    [[nodiscard]] LineCounter& lines() { return lines_; }
-    // After the wait: what is typed next begins a line of its own.
-    void start_afresh();
+    // After the wait: what is typed next begins a line of its own. A line
+    // feed right after a carriage return that the wait dropped ends no line:
+    // the two were one Enter.
+    void start_afresh(bool after_carriage_return);
 
     // Leaves a file that the input comes from just past the last entry
     // taken, for another program to read on.
     void give_back_unread() const;
-
-    // Drops what was typed ahead, and waits for Enter, or for the input to
-    // end or fail.
-    void wait_for_enter();
 
   private:
     // Where the white space that a terminal handed over stops the reading of
@@ -108,13 +101,12 @@ class Reader {
     [[nodiscard]] std::size_t end_of_entry() const;
     void gather(std::size_t begin);
     [[nodiscard]] bool entry_ends_reading() const;
-    void remove_paste_marks(std::size_t count);
     [[nodiscard]] std::int64_t lines_before_start();
     [[nodiscard]] std::string_view buffered() const { return {input_.data() + begin_, end_ - begin_}; }
 
     bool from_terminal_;
     bool reads_whole_lines_;
-    Screen& screen_;
+    ReadHook& hook_;
     // Why reading stopped, once it has: a terminal would otherwise be read
     // again after Ctrl-D.
     std::optional<Answer> stop_;
@@ -135,3 +127,8 @@ class Reader {
     std::array<char, MAX_ENTRY_LENGTH + 1>& gathered_;
     std::array<char, INPUT_BUFFER_SIZE>& input_;
 };
+
+// A terminal left in bracketed-paste mode wraps a paste in marks of its
+// own, which are no part of what was typed. Takes them out of the count
+// bytes at `bytes`, moving what follows them down; how many bytes are left.
+[[nodiscard]] std::size_t remove_paste_marks(char* bytes, std::size_t count);

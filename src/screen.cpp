@@ -1,31 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "screen.hpp"
 
-#include "white_space.hpp"
-
-namespace {
-
-Cursor after_echo(os::InputTerminal const& terminal, char byte)
-{
-    Cursor const next_row = terminal.returns_carriage ? Cursor::fresh_line : Cursor::below_text;
-    // A canonical terminal echoes Enter as a line break whenever it echoes
-    // at all, and ECHONL makes it do so even without ECHO.
-    if (byte == '\n' && terminal.canonical)
-        return terminal.echoes || terminal.echoes_line_ends ? next_row : Cursor::unmoved;
-    if (!terminal.echoes)
-        return Cursor::unmoved;
-    // In raw mode Enter is a byte like any other, shown as ^J under ECHOCTL.
-    if (byte == '\n' && !terminal.shows_controls)
-        return next_row;
-    // A carriage return leaves the cursor at the start of a line that holds
-    // text: what comes next would write over it.
-    if (!is_control(byte) || byte == '\t' || byte == '\r' || terminal.shows_controls)
-        return Cursor::behind_text;
-    return Cursor::unmoved; // other control characters, echoed as they are, move nothing
-}
-
-} // namespace
-
 os::Error Screen::show_output()
 {
     std::string_view const pending = output_.pending();
@@ -97,41 +72,32 @@ char Screen::echo_line_start() const
     return echo_cursor_ == Cursor::behind_text ? '\n' : echo_cursor_ == Cursor::below_text ? '\r' : '\0';
 }
 
-void Screen::took(std::string_view bytes)
+void Screen::after_read(std::string_view bytes)
 {
     // Before each read the output shown tells anew whether it was typed over.
     last_read_typed_ahead_ = typed_ahead_;
-    os::InputTerminal const& terminal = streams_.input;
     if (echoes_)
-        echoed(terminal, bytes, last_read_typed_ahead_);
-    // Enter, or the Ctrl-D that cut a line short, shown by nothing: the
-    // cursor stands where the last text left it.
-    bool const line_ended = terminal.canonical || bytes.find_first_of("\r\n") != std::string_view::npos;
-    bool const enter_shown = terminal.canonical && terminal.echoes_line_ends && bytes.back() == '\n';
-    if (!terminal.echoes && line_ended && !enter_shown)
+        echoed(streams_.input, bytes, last_read_typed_ahead_);
+    // The cursor stands where the last text left it.
+    if (hides_line_end(streams_.input, bytes))
         enter_unseen_ = true;
 }
 
 void Screen::echoed(os::InputTerminal const& terminal, std::string_view bytes, bool before_output)
 {
-    // The last byte that moves the cursor decides where it stands.
-    for (std::size_t index = bytes.size(); index-- > 0;) {
-        Cursor const cursor = after_echo(terminal, bytes[index]);
-        if (cursor != Cursor::unmoved) {
-            echo_cursor_ = cursor;
-            echo_is_last_ = !before_output;
-            return;
-        }
+    if (Cursor const cursor = cursor_after_echo(terminal, bytes); cursor != Cursor::unmoved) {
+        echo_cursor_ = cursor;
+        echo_is_last_ = !before_output;
     }
 }
 
-void Screen::show_typed(std::string_view shown)
+void Screen::show_own_echo(std::string_view shown)
 {
     if (shown.empty())
         return;
     // Only the screen is the worse for an echo that could not be written;
     // the next read tells of a terminal that has gone.
-    static_cast<void>(os::write_all(os::Stream::input, shown));
-    echo_cursor_ = shown.back() == '\n' ? Cursor::fresh_line : Cursor::behind_text;
+    static_cast<void>(os::write_echo(shown));
+    echo_cursor_ = cursor_after_own_echo(shown);
     echo_is_last_ = true;
 }

@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "echo.hpp"
 #include "messages.hpp"
 #include "output.hpp"
+#include "read_hook.hpp"
 #include "system.hpp"
 
 #include <array>
 #include <string_view>
 
 // The screen of a run: the one writer of standard output and standard
-// error, and of what the wait after a typo shows on the terminal; it knows
-// where the cursor stands, so that each prompt, average and message that has
-// to start a row starts one, at the left, with no empty row above it.
+// error, and of what the wait after a typo shows on the terminal. It keeps
+// track of where the cursor stands, so that each prompt, average and message
+// that has to start a row starts one, at the left, with no empty row above.
+// Where an echo leaves the cursor, it asks the echo rules.
 
 // What standard output collects between two waits for input (far more than
 // a whole class writes), and what one message is printed into.
@@ -20,13 +23,7 @@ struct ScreenBuffers {
     std::array<char, MESSAGE_BUFFER_SIZE> message;
 };
 
-// Where the echo of what is typed leaves the cursor: at the start of a
-// fresh row, behind text on its row, on a fresh row but not at its start (a
-// line feed echoed without output processing only moves it down), or
-// where it was.
-enum class Cursor { fresh_line, behind_text, below_text, unmoved };
-
-class Screen {
+class Screen final : public ReadHook {
   public:
     Screen(os::Streams const& streams, ScreenBuffers& buffers)
         : streams_(streams), output_(os::Stream::output, buffers.output),
@@ -61,10 +58,12 @@ class Screen {
 
     void tell_write_failure(os::Error error);
 
-    // A read took bytes from standard input, which a terminal echoed as its
-    // modes have it: before the output written last, when they were typed
-    // ahead of it, or after it.
-    void took(std::string_view bytes);
+    // Before a read of standard input: writes what standard output holds.
+    [[nodiscard]] os::Error before_read() override { return show_output(); }
+    // A read took bytes, which a terminal echoed as its modes have it:
+    // before the output written last, when they were typed ahead of it, or
+    // after it.
+    void after_read(std::string_view bytes) override;
 
     // Whether what the last read took was typed ahead of the output written
     // before it, and so echoed before that.
@@ -75,9 +74,10 @@ class Screen {
     void echoed(std::string_view bytes, bool before_output) { echoed(streams_.input, bytes, before_output); }
     void echoed(os::InputTerminal const& terminal, std::string_view bytes, bool before_output);
 
-    // Shows what was typed on the terminal itself, in a form that moves the
-    // cursor only on along its row or to the start of the next.
-    void show_typed(std::string_view shown);
+    // Writes the program's own echo of what was typed on the terminal, a
+    // text that moves the cursor only on along its row or to the start of
+    // the next.
+    void show_own_echo(std::string_view shown);
 
   private:
     // What stream must write first for what it writes next to stand on a
@@ -98,7 +98,7 @@ class Screen {
 
     os::Streams streams_;
     // Whether the terminal shows anything of what is typed.
-    bool echoes_ = streams_.input.echoes || (streams_.input.canonical && streams_.input.echoes_line_ends);
+    bool echoes_ = streams_.input.shows_typing();
     Output output_;
     Output errors_;
     // Whether what standard output wrote last left its row open; where the

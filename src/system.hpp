@@ -33,12 +33,15 @@ struct ReadResult {
 // ends there only when the terminal hangs up.
 [[nodiscard]] ReadResult read_input(char* buffer, std::size_t size);
 
-// Writes all of text, retrying after interruptions and short writes; 0 or
-// the failure. Each \n goes out as the platform's line ending, and as CR LF
-// at a terminal whose output is not processed, where a line feed would only
-// move the cursor down. Stream::input is the terminal that standard input
-// reads from, where the wait after a typo shows what it drops.
+// Writes all of text on standard output or standard error, retrying after
+// interruptions and short writes; 0 or the failure. Each \n goes out as the
+// platform's line ending, and as CR LF at a terminal whose output is not
+// processed, where a line feed would only move the cursor down.
 [[nodiscard]] Error write_all(Stream stream, std::string_view text);
+
+// Writes text, as write_all does, on the terminal that standard input reads
+// from. The wait after a typo shows there what it drops.
+[[nodiscard]] Error write_echo(std::string_view text);
 
 // The terminal on standard input, and how it echoes what is typed.
 struct InputTerminal {
@@ -50,6 +53,15 @@ struct InputTerminal {
     // An echoed line feed starts the next row at its start; without output
     // processing (stty -opost, -onlcr) it only moves the cursor down.
     bool returns_carriage = true;
+    // Enter reaches the program as a line feed (stty icrnl), which is then
+    // echoed as a line break even outside canonical mode.
+    bool enter_is_line_feed = true;
+
+    // Whether the terminal shows anything of what is typed. ECHONL alone
+    // shows Enter only in canonical mode.
+    [[nodiscard]] bool shows_typing() const { return echoes || (canonical && echoes_line_ends); }
+    // Whether each read hands over a whole line, or one cut short by Ctrl-D.
+    [[nodiscard]] bool reads_lines() const { return is_terminal && canonical; }
 };
 
 // What the standard streams are: asked of the system once, at the start of
@@ -103,7 +115,7 @@ enum class Echo {
 // sets the terminal's modes.
 class KeyByKey {
   public:
-    KeyByKey();
+    explicit KeyByKey(InputTerminal const& terminal);
     KeyByKey(KeyByKey const&) = delete;
     KeyByKey& operator=(KeyByKey const&) = delete;
     KeyByKey(KeyByKey&&) = delete;
@@ -113,6 +125,8 @@ class KeyByKey {
     // How the terminal shows what is typed meanwhile.
     [[nodiscard]] InputTerminal const& modes() const { return modes_; }
     [[nodiscard]] Echo echo() const { return echo_; }
+    // Whether the terminal's modes were changed, to be put back.
+    [[nodiscard]] bool took_modes() const { return taken_; }
 
   private:
     InputTerminal modes_;

@@ -96,7 +96,8 @@ Streams ask_streams()
                          (modes & ECHO) != 0,
                          (modes & ECHONL) != 0,
                          (modes & ECHOCTL) != 0,
-                         !only_moves_down(own_modes)};
+                         !only_moves_down(own_modes),
+                         (own_modes.c_iflag & (ICRNL | IGNCR)) == ICRNL};
         line_feeds_only[STDIN_FILENO] = only_moves_down(own_modes);
         // A raw terminal with MIN above 0 returns nothing only when a real
         // line hangs up; a pseudo-terminal's read fails with EIO then.
@@ -164,9 +165,7 @@ Error write_bytes(int file_descriptor, std::string_view bytes)
     return 0;
 }
 
-} // namespace
-
-Error write_all(Stream stream, std::string_view text)
+Error write_text(Stream stream, std::string_view text)
 {
     int const file_descriptor = descriptor(stream);
     if (!line_feeds_only[static_cast<std::size_t>(stream)])
@@ -185,6 +184,18 @@ Error write_all(Stream stream, std::string_view text)
             return error;
     }
     return 0;
+}
+
+} // namespace
+
+Error write_all(Stream stream, std::string_view text)
+{
+    return write_text(stream, text);
+}
+
+Error write_echo(std::string_view text)
+{
+    return write_text(Stream::input, text);
 }
 
 // A hang-up counts as waiting too: the read that follows tells it.
@@ -245,6 +256,10 @@ void handle(int signal, void (*handler)(int))
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
+    // A run that goes on after Ctrl-Z takes the wait's modes again only
+    // once the stop's handler is done, and the next Ctrl-Z is handled too.
+    if (signal == SIGTSTP)
+        sigaddset(&action.sa_mask, SIGCONT);
     action.sa_flags = SA_RESTART;
     static_cast<void>(::sigaction(signal, &action, nullptr));
 }
@@ -260,17 +275,12 @@ extern "C" void end_with_own_modes(int signal) // GCOVR_EXCL_START
     static_cast<void>(::raise(signal));
 } // GCOVR_EXCL_STOP
 
-// Set while a Ctrl-Z is being handled: the wait's modes come back only once
-// the next Ctrl-Z would be handled too.
-volatile std::sig_atomic_t stopping = 0;
-
 // Ctrl-Z: the shell gets the terminal back as it was; on fg the wait goes on
 // in its own modes. Killed while stopped, the run ends from the background,
 // its modes already put back.
 extern "C" void stop_with_own_modes(int /*signal*/)
 {
     int const failure = errno;
-    stopping = 1;
     take_own_modes();
     handle(SIGTSTP, SIG_DFL);
     static_cast<void>(::raise(SIGTSTP));
@@ -282,7 +292,6 @@ extern "C" void stop_with_own_modes(int /*signal*/)
     static_cast<void>(::sigprocmask(SIG_BLOCK, &stop, nullptr));
     handle(SIGTSTP, stop_with_own_modes);
     take_modes(wait_modes, true);
-    stopping = 0;
     errno = failure;
 }
 
@@ -290,8 +299,6 @@ extern "C" void stop_with_own_modes(int /*signal*/)
 // after which the shell may have put its own modes back.
 extern "C" void take_wait_modes_again(int /*signal*/)
 {
-    if (stopping != 0)
-        return;
     int const failure = errno;
     take_modes(wait_modes, true);
     errno = failure;
@@ -310,15 +317,14 @@ bool input_is_writable()
 
 } // namespace
 
-KeyByKey::KeyByKey() : modes_(standard_streams().input)
+KeyByKey::KeyByKey(InputTerminal const& terminal) : modes_(terminal)
 {
-    bool const program_echoes = (modes_.echoes || modes_.echoes_line_ends) && input_is_writable();
+    bool const program_echoes = modes_.shows_typing() && input_is_writable();
     if (!modes_.canonical && !program_echoes)
         return;
     wait_modes = own_modes;
-    // Where the terminal goes on echoing, it echoes Enter as a line break
-    // without ECHOCTL, not as ^J.
-    tcflag_t const echo_modes = program_echoes ? ECHO | ECHONL | ECHOCTL : ECHOCTL;
+    // Where the terminal goes on echoing, it shows control keys as it did.
+    tcflag_t const echo_modes = program_echoes ? ECHO | ECHONL | ECHOCTL : 0;
     wait_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | echo_modes);
     wait_modes.c_cc[VMIN] = 1;
     wait_modes.c_cc[VTIME] = 0;
@@ -332,11 +338,10 @@ KeyByKey::KeyByKey() : modes_(standard_streams().input)
     // Not taken when the terminal hangs up between the typo and the wait.
     if (taken_) { // GCOVR_EXCL_BR_LINE: as above
         if (program_echoes) {
-            echo_ = modes_.echoes ? Echo::all : modes_.canonical ? Echo::line_ends_only : Echo::nothing;
-            modes_ = {true, false, false, false, false, modes_.returns_carriage};
+            echo_ = modes_.echoes ? Echo::all : Echo::line_ends_only;
+            modes_.canonical = modes_.echoes = modes_.echoes_line_ends = modes_.shows_controls = false;
         } else {
             modes_.canonical = false;
-            modes_.shows_controls = false;
         }
         for (std::size_t index = 0; index < WAIT_SIGNALS.size(); ++index) {
             int const signal = WAIT_SIGNALS[index];

@@ -245,14 +245,10 @@ HANDLE typing_console()
     return streams.errors_is_terminal ? handle(Stream::errors) : INVALID_HANDLE_VALUE;
 }
 
-} // namespace
-
-Error write_all(Stream stream, std::string_view text)
+// Each \n goes out as CR LF, Windows' line ending; a console is written to
+// in pieces that end where a character does.
+Error write_text(HANDLE output, bool to_console, std::string_view text)
 {
-    // Each \n goes out as CR LF, Windows' line ending; a console is written
-    // to in pieces that end where a character does.
-    HANDLE const output = stream == Stream::input ? typing_console() : handle(stream);
-    bool const to_console = stream == Stream::input || standard_streams().shows(stream);
     std::array<char, 4096> translated{};
     while (!text.empty()) {
         std::size_t used = 0;
@@ -279,6 +275,18 @@ Error write_all(Stream stream, std::string_view text)
     return 0;
 }
 
+} // namespace
+
+Error write_all(Stream stream, std::string_view text)
+{
+    return write_text(handle(stream), standard_streams().shows(stream), text);
+}
+
+Error write_echo(std::string_view text)
+{
+    return write_text(typing_console(), true, text);
+}
+
 // The console shows what was typed ahead only once it is read, so its echo
 // always comes after the prompt before it.
 bool input_waiting()
@@ -289,7 +297,7 @@ bool input_waiting()
 // The console hands over every key it holds whatever its mode, and shows
 // only what is read: nothing needs changing for the wait, and what it drops
 // is shown by the program, as the console would have echoed it.
-KeyByKey::KeyByKey() : modes_(standard_streams().input)
+KeyByKey::KeyByKey(InputTerminal const& terminal) : modes_(terminal)
 {
     if (modes_.is_terminal)
         echo_ = modes_.echoes && typing_console() != INVALID_HANDLE_VALUE ? Echo::all : Echo::nothing;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -17,6 +18,12 @@
 [[nodiscard]] constexpr bool is_line_end(char character)
 {
     return character == '\n' || character == '\r';
+}
+
+// Whether bytes hold a line end.
+[[nodiscard]] constexpr bool holds_line_end(std::string_view bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), is_line_end);
 }
 
 // What Ctrl-D sends out of canonical mode.

@@ -16,7 +16,7 @@ fail() { echo "check_hardening: $1: $2" >&2; exit 1; }
 # signal sets of the wait after a typo. A|B: the function that asks the
 # streams stands alone, or is inlined into the one that keeps its answer.
 functions=('run_grades()' 'Reader::lines_before_start()'
-  'os::(anonymous namespace)::ask_streams()|os::standard_streams()' 'os::KeyByKey::KeyByKey()')
+  'os::(anonymous namespace)::ask_streams()|os::standard_streams()' 'os::KeyByKey::KeyByKey(os::InputTerminal const&)')
 # On x86, functions that may be called through a pointer begin with endbr;
 # those only ever called directly, inside their file, need not.
 entry_points=('main' 'shown_entry(' 'os::standard_streams()' 'Reader::next()' 'parse_grade(')

@@ -186,6 +186,53 @@ $(prompt 1 1)"
 in_mode output_not_processed -opost
 in_mode line_feeds_not_turned_into_cr_lf -onlcr
 in_mode nothing_echoed -echo
+# cbreak: Enter is echoed as a line break there too.
+in_mode cbreak -icanon
+
+# Standard input given for reading only: the terminal echoes what the wait
+# drops, the keys that move the cursor in caret form, as before the wait.
+start read_only_input "$grades 0</dev/tty"
+if answer 0 1 x && wait_for "$typo"; then
+  text 55
+  keys Up Up
+  text zz
+  keys C-l Enter
+  expect_screen "$(prompt 0 1)x
+$typo
+55^[[A^[[Azz^L
+$dropped
+$(prompt 0 1)"
+fi
+stop
+
+# A bracketed paste with a typo in it, at a terminal that the run began in
+# that mode: the terminal echoes the paste with its marks as it comes,
+# ahead of the prompts; the rest of the paste is dropped, its closing mark
+# included, and the grade is asked for again.
+start bracketed_paste "printf '\\033[?2004h'; $grades"
+if wait_for_last_row "$(prompt 0 1)"; then
+  printf '11.5\n31.5\n12.5\nx\n32.5\n13.5\n' >"$work/paste"
+  tmux_ load-buffer "$work/paste"
+  tmux_ paste-buffer -p -t "$case_name"
+  if wait_for "$dropped" && answer 1 2 8; then
+    expect_screen "$(prompt 0 1)^[[200~11.5
+31.5
+12.5
+x
+32.5
+13.5
+^[[201~$(prompt 0 2)Media= 21.500000
+
+$(prompt 1 1)$(prompt 1 2)
+Nota inválida para o aluno 1 (p2): \"x\". Digite um número, como 7 ou 7.5.
+$dropped
+$(prompt 1 2)8
+Media= 10.250000
+
+$(prompt 2 1)"
+  fi
+fi
+stop
 
 # Ctrl-Z in the wait, then kill %1, under an interactive shell: the run ends
 # at once, and the terminal has the modes it had before the run.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The messages on simulated streams: each failure's reason in the program's
-// own words, the advice, and the wait for Enter before a console window
-// closes.
+// own words, and the advice.
 
 #include "message_texts.hpp"
 #include "messages.hpp"
@@ -291,47 +290,6 @@ INSTANTIATE_TEST_SUITE_P(
                         "7," + std::string(38, '5') + "...", Advised::too_long},
         OtherAdviceCase{"too_long_with_spaces", repeated("1" + NO_BREAK_SPACE, 1366),
                         repeated("1" + SHOWN_NO_BREAK_SPACE, 20) + "...", Advised::too_long}),
-    [](auto const& info) { return info.param.name; });
-
-// Before a window that closes with the run goes, Enter is asked for: what
-// was typed ahead does not count, and a line end, the input's end or a
-// failure to read ends the wait.
-struct EnterCase {
-    std::string name;
-    std::string typed;
-    std::size_t largest_read;
-    os::Error read_error;
-    std::string left; // what the wait does not read
-};
-
-void PrintTo(EnterCase const& test_case, std::ostream* out)
-{
-    *out << test_case.name;
-}
-
-class WaitForEnter : public Messages, public testing::WithParamInterface<EnterCase> {};
-
-TEST_P(WaitForEnter, EndsAtALineEndOrTheInputsEnd)
-{
-    EnterCase const& expected = GetParam();
-    simulated_streams.input_is_terminal = true;
-    simulated_streams.in_pieces = true;
-    simulated_streams.input = expected.typed;
-    simulated_streams.largest_read = expected.largest_read;
-    simulated_streams.read_error = expected.read_error;
-    reader().wait_for_enter();
-    EXPECT_EQ(simulated_streams.errors, press_enter());
-    EXPECT_EQ(simulated_streams.input, expected.left);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Console, WaitForEnter,
-    testing::Values(EnterCase{"enter", PAUSED + "\r\n" + PAUSED + "7", 0, 0, PAUSED + "7"},
-                    EnterCase{"a_line_in_pieces", PAUSED + "abc\n" + PAUSED + "7", 2, 0, PAUSED + "7"},
-                    EnterCase{"typed_ahead_is_no_answer", "7\n" + PAUSED + "\n" + PAUSED + "8", 0, 0,
-                              PAUSED + "8"},
-                    EnterCase{"the_input_ends", PAUSED + "ab", 0, 0, ""},
-                    EnterCase{"a_read_fails", PAUSED + "ab", 0, EIO, ""}),
     [](auto const& info) { return info.param.name; });
 
 } // namespace

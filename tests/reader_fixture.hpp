@@ -169,7 +169,7 @@ class Reading : public testing::Test {
     bool wait_after_typo()
     {
         std::size_t const before = simulated_streams.errors.size();
-        EXPECT_TRUE(::wait_after_typo(reader(), screen()));
+        EXPECT_TRUE(::wait_after_typo(os::standard_streams().input, reader(), screen()));
         return simulated_streams.errors.find("O que você digitou", before) != std::string::npos;
     }
 
@@ -178,6 +178,8 @@ class Reading : public testing::Test {
     {
         simulated_streams.input_is_terminal = true;
         simulated_streams.canonical = canonical;
+        // Raw mode translates nothing: Enter is a carriage return.
+        simulated_streams.enter_is_line_feed = canonical;
         simulated_streams.echoes = true;
         simulated_streams.in_pieces = true;
     }
@@ -187,7 +189,7 @@ class Reading : public testing::Test {
         if (screen_)
             return;
         screen_.emplace(os::standard_streams(), screen_buffers_);
-        reader_.emplace(os::standard_streams(), reader_buffers_, *screen_);
+        reader_.emplace(os::standard_streams().input, reader_buffers_, *screen_);
     }
 
     static ScreenBuffers screen_buffers_;

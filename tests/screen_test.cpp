@@ -31,6 +31,7 @@ void type_at(os::InputTerminal const& modes, std::string const& typed)
     simulated_streams.echoes_line_ends = modes.echoes_line_ends;
     simulated_streams.shows_controls = modes.shows_controls;
     simulated_streams.line_feeds_only = !modes.returns_carriage;
+    simulated_streams.enter_is_line_feed = modes.enter_is_line_feed;
     simulated_streams.output_is_terminal = true;
     simulated_streams.errors_is_terminal = true;
     simulated_streams.in_pieces = true;
@@ -88,16 +89,19 @@ TEST_P(Echo, LeavesTheCursorWhereTheTerminalPutsIt)
     }
 }
 
-//                                 terminal, canonical, echo, echonl, echoctl, returns the carriage
-os::InputTerminal const CANONICAL{true, true, true, false, true, true};
-os::InputTerminal const CANONICAL_LINE_FEEDS_ONLY{true, true, true, false, true, false};
-os::InputTerminal const CANONICAL_ECHO_NEWLINE_ONLY{true, true, false, true, true, true};
-os::InputTerminal const CANONICAL_SILENT{true, true, false, false, true, true};
-os::InputTerminal const RAW_CARETS{true, false, true, false, true, true};
-os::InputTerminal const RAW_PLAIN{true, false, true, false, false, true};
-os::InputTerminal const RAW_PLAIN_LINE_FEEDS_ONLY{true, false, true, false, false, false};
-os::InputTerminal const RAW_SILENT{true, false, false, true, true, true};
-os::InputTerminal const CANONICAL_PLAIN{true, true, true, false, false, true};
+// terminal, canonical, echo, echonl, echoctl, returns the carriage, Enter is a line feed
+os::InputTerminal const CANONICAL{true, true, true, false, true, true, true};
+os::InputTerminal const CANONICAL_LINE_FEEDS_ONLY{true, true, true, false, true, false, true};
+os::InputTerminal const CANONICAL_ECHO_NEWLINE_ONLY{true, true, false, true, true, true, true};
+os::InputTerminal const CANONICAL_SILENT{true, true, false, false, true, true, true};
+os::InputTerminal const RAW_CARETS{true, false, true, false, true, true, false};
+os::InputTerminal const RAW_PLAIN{true, false, true, false, false, true, false};
+os::InputTerminal const RAW_PLAIN_LINE_FEEDS_ONLY{true, false, true, false, false, false, false};
+os::InputTerminal const RAW_SILENT{true, false, false, true, true, true, false};
+os::InputTerminal const CANONICAL_PLAIN{true, true, true, false, false, true, true};
+// stty -icanon: Enter is still a line feed, echoed as a line break.
+os::InputTerminal const CBREAK{true, false, true, false, true, true, true};
+os::InputTerminal const CBREAK_LINE_FEEDS_ONLY{true, false, true, false, true, false, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Echo,
@@ -133,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
         EchoCase{"canonical_carriage_return_as_a_caret", CANONICAL, "7\r\x04", "\n"},
         // What the last byte shows decides; before it, a line end.
         EchoCase{"canonical_line_then_a_control_character", CANONICAL_PLAIN, "7\n\x01\n", ""},
-        EchoCase{"only_enter_echoed_then_unechoed_text", CANONICAL_ECHO_NEWLINE_ONLY, "7\n8\x04", ""}),
+        EchoCase{"only_enter_echoed_then_unechoed_text", CANONICAL_ECHO_NEWLINE_ONLY, "7\n8\x04", ""},
+        // Out of canonical mode, the line feed that Enter sends is echoed as
+        // a line break, ECHOCTL or not.
+        EchoCase{"cbreak_enter", CBREAK, "7\n", ""},
+        EchoCase{"cbreak_enter_line_feeds_only", CBREAK_LINE_FEEDS_ONLY, "7\n", "\r"}),
     [](auto const& info) { return info.param.name; });
 
 // Enter at a terminal that shows nothing of what is typed leaves the cursor

@@ -14,7 +14,8 @@ namespace {
 bool is_marker(char byte)
 {
     SimulatedStreams const& streams = simulated_streams;
-    return streams.input_is_terminal && streams.in_pieces && (byte == PIECE_GAP || byte == PAUSE);
+    return streams.input_is_terminal && streams.in_pieces &&
+           (byte == PIECE_GAP || byte == PAUSE || byte == AS_QUIET_ENDS);
 }
 
 // What has reached the terminal and not been read: up to the next gap or
@@ -38,6 +39,13 @@ std::size_t take(char* buffer, std::size_t size, bool& ended)
     if (streams.reads_taken < streams.read_sizes.size())
         largest = streams.read_sizes[streams.reads_taken++];
     std::size_t count = std::min({size, arrived(), largest});
+    if (streams.pushed > 0 && streams.canonical && !streams.key_by_key) {
+        count = std::min(count, streams.pushed);
+        streams.pushed = 0;
+        std::memcpy(buffer, streams.input.data(), count);
+        streams.input.remove_prefix(count);
+        return count;
+    }
     if (streams.input_is_terminal && streams.canonical && !streams.key_by_key) {
         // Ctrl-V (LNEXT) makes the key after it a byte like any other.
         std::string_view const ready = streams.input.substr(0, count);
@@ -90,14 +98,17 @@ ReadResult read_input(char* buffer, std::size_t size)
     return {count, 0};
 }
 
+Error write_echo(std::string_view text)
+{
+    SimulatedStreams& streams = simulated_streams;
+    streams.shown.append(text);
+    streams.events.push_back({Event::Kind::shown, std::string(text)});
+    return 0;
+}
+
 Error write_all(Stream stream, std::string_view text)
 {
     SimulatedStreams& streams = simulated_streams;
-    if (stream == Stream::input) {
-        streams.shown.append(text);
-        streams.events.push_back({Event::Kind::shown, std::string(text)});
-        return 0;
-    }
     if (stream == Stream::errors) {
         streams.errors.append(text);
         if (streams.input_is_terminal)
@@ -125,10 +136,12 @@ Streams const& standard_streams()
                          simulated.echoes,
                          simulated.echoes_line_ends,
                          simulated.shows_controls,
-                         !simulated.line_feeds_only};
+                         !simulated.line_feeds_only,
+                         simulated.enter_is_line_feed};
     streams.output_is_terminal = simulated.output_is_terminal;
     streams.errors_is_terminal = simulated.errors_is_terminal;
     streams.output_shares_errors = simulated.output_shares_errors;
+    streams.console_closes_with_run = simulated.console_closes_with_run;
     return streams;
 }
 
@@ -137,29 +150,33 @@ bool input_waiting()
     return arrived() != 0;
 }
 
-KeyByKey::KeyByKey() : modes_(standard_streams().input)
+KeyByKey::KeyByKey(InputTerminal const& terminal) : modes_(terminal)
 {
     SimulatedStreams& streams = simulated_streams;
     // As on POSIX systems: the program shows what is typed where the
     // terminal would have echoed any of it.
-    bool const program_echoes = (modes_.echoes || modes_.echoes_line_ends) && !streams.terminal_read_only;
+    bool const program_echoes = modes_.shows_typing() && !streams.terminal_read_only;
     if ((!modes_.canonical && !program_echoes) || streams.refuses_key_by_key)
         return;
     streams.key_by_key = true;
     ++streams.key_by_key_taken;
     taken_ = true;
     if (program_echoes) {
-        echo_ = modes_.echoes ? Echo::all : modes_.canonical ? Echo::line_ends_only : Echo::nothing;
-        modes_.echoes = modes_.echoes_line_ends = false;
+        echo_ = modes_.echoes ? Echo::all : Echo::line_ends_only;
+        modes_.echoes = modes_.echoes_line_ends = modes_.shows_controls = false;
     }
     modes_.canonical = false;
-    modes_.shows_controls = false;
 }
 
+// What arrived while the terminal handed over each key, and was not read,
+// a canonical terminal hands over at once when its modes come back, as a
+// line of its own.
 KeyByKey::~KeyByKey()
 {
-    if (taken_)
-        simulated_streams.key_by_key = false;
+    if (!taken_)
+        return;
+    simulated_streams.key_by_key = false;
+    simulated_streams.pushed = arrived();
 }
 
 DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t size)
@@ -177,6 +194,13 @@ DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t siz
     while (milliseconds > 0 && !streams.paused && !streams.input.empty() &&
            streams.input.front() == PIECE_GAP && is_marker(PIECE_GAP))
         streams.input.remove_prefix(1);
+    // Quiet, but what follows arrives at once.
+    if (milliseconds > 0 && !streams.paused && !streams.input.empty() &&
+        streams.input.front() == AS_QUIET_ENDS && is_marker(AS_QUIET_ENDS)) {
+        streams.input.remove_prefix(1);
+        streams.events.push_back({Event::Kind::quiet, {}});
+        return {};
+    }
     if (streams.paused || streams.input.empty() || is_marker(streams.input.front())) {
         if (milliseconds > 0) {
             if (!streams.paused && !streams.input.empty())
@@ -189,7 +213,8 @@ DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t siz
     }
     // A canonical terminal has nothing to hand over until a line ends.
     std::string_view const ready = streams.input.substr(0, arrived());
-    if (streams.canonical && !streams.key_by_key && ready.find_first_of("\n\x04") == std::string_view::npos)
+    if (streams.canonical && !streams.key_by_key && streams.pushed == 0 &&
+        ready.find_first_of("\n\x04") == std::string_view::npos)
         return {};
     bool ended = false;
     std::size_t const count = take(buffer, size, ended);
@@ -199,6 +224,7 @@ DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t siz
 void discard_typed_input()
 {
     simulated_streams.input.remove_prefix(arrived());
+    simulated_streams.pushed = 0;
 }
 
 void unread_input(std::size_t /*count*/) {}

@@ -21,9 +21,12 @@
 // At a simulated terminal the input is what a person types, in pieces: a
 // PIECE_GAP byte marks a short gap, the kind a paste or a connection makes,
 // shorter than the program's quiet time; a PAUSE byte marks the person
-// waiting for the next prompt. Neither is read as input.
+// waiting for the next prompt. An AS_QUIET_ENDS byte marks keys that arrive
+// just as the wait after a typo has seen the terminal quiet, before it has
+// put the terminal's own modes back. None of them is read as input.
 inline constexpr char PIECE_GAP = '\x1c';
 inline constexpr char PAUSE = '\x1d';
+inline constexpr char AS_QUIET_ENDS = '\x1e';
 
 // One thing that happened on the simulated streams.
 struct Event {
@@ -55,16 +58,21 @@ struct SimulatedStreams {
     bool output_is_terminal = false;
     bool errors_is_terminal = false;
     bool output_shares_errors = false; // as after 2>&1
+    bool console_closes_with_run = false;
     // At a terminal: its modes, and whether gaps and pauses are marked.
     bool canonical = false;
     bool echoes = false;
     bool echoes_line_ends = false;
     bool shows_controls = false;
+    bool enter_is_line_feed = true;
     bool in_pieces = false;
     // Whether the wait after a typo has the terminal hand over each key,
     // and how many times it took it so.
     bool key_by_key = false;
     int key_by_key_taken = 0;
+    // What arrived while the terminal handed over each key and is handed
+    // over at once, now that it is canonical again.
+    std::size_t pushed = 0;
     // Whether the terminal refuses those modes, as tcsetattr may: it stays
     // canonical, and a Ctrl-D on a line of its own then reads as no bytes.
     bool refuses_key_by_key = false;

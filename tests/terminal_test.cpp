@@ -341,8 +341,12 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, EchoMode,
     testing::Values(
         in_mode("canonical", 0, 0, 0, "x\r", "x\r\n" + TYPO_X + prompt(0, 1)),
-        // -icanon: a line feed echoes as ^J on the prompt's line.
-        in_mode("raw_with_carets", 0, ICANON, 0, "x\n", "x^J\r\n" + TYPO_X + prompt(0, 1)),
+        // -icanon (cbreak): Enter, a carriage return made a line feed, is
+        // echoed as a line break, with no empty row after it. Where Enter
+        // is a carriage return, a line feed is Ctrl-J, shown as ^J on the
+        // prompt's line.
+        in_mode("cbreak", 0, ICANON, 0, "x\r", "x\r\n" + TYPO_X + prompt(0, 1)),
+        in_mode("raw_with_carets", 0, ICANON, ICRNL, "x\n", "x^J\r\n" + TYPO_X + prompt(0, 1)),
         in_mode("raw_with_carets_and_carriage_returns", 0, ICANON, ICRNL, "x\r",
                 "x^M\r\n" + TYPO_X + prompt(0, 1)),
         in_mode("raw_without_carets", 0, ICANON | ECHOCTL, 0, "x\r", "x\r\n" + TYPO_X + prompt(0, 1)),
@@ -377,7 +381,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"\n", on_screen(DROPPED) + prompt(0, 1)},
                       {"7\n", "\r\n" + prompt(0, 2)}}},
         // After each, the grade asked again comes on a line of its own too.
-        in_mode("raw_with_carets_then_a_grade", 0, ICANON, 0, "7\n", "7^J\r\n" + prompt(0, 2)),
+        in_mode("raw_with_carets_then_a_grade", 0, ICANON, ICRNL, "7\n", "7^J\r\n" + prompt(0, 2)),
+        in_mode("cbreak_then_a_grade", 0, ICANON, 0, "7\r", "7\r\n" + prompt(0, 2)),
         in_mode("raw_ctrl_d_shown_as_a_caret", 0, ICANON, 0, "\x04", "^D\r\n" + on_screen(end_of_input(0, 1)),
                 1),
         // Typed at once, the whole echo comes before the prompt.
@@ -1060,9 +1065,10 @@ TEST_F(WaitAfterATypo, GoesOnInTheBackgroundAndBack)
 }
 
 // A terminal given as standard input for reading only (< /dev/tty): the wait
-// cannot show what it drops there, so the terminal goes on echoing it, and
-// Enter as a line break; a grade begun there is still dropped through its
-// Enter, however long the pause inside it.
+// cannot show what it drops there, so the terminal goes on echoing it, Enter
+// as a line break and keys that would move the cursor as ^X, as it did
+// before the wait; a grade begun there is still dropped through its Enter,
+// however long the pause inside it.
 TEST_F(WaitAfterATypo, LeavesTheEchoToATerminalItCannotWrite)
 {
     Launch launch = at_terminal();
@@ -1076,25 +1082,42 @@ TEST_F(WaitAfterATypo, LeavesTheEchoToATerminalItCannotWrite)
     type("7.");
     // A person's pause, longer than the quiet time.
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    type("5\n");
-    expect_screen("7.5\n" + DROPPED + prompt(0, 1));
+    // Up twice, and Ctrl-L.
+    type("5\x1b[A\x1b[Azz\x0c\r");
+    expect_screen("7.5^[[A^[[Azz^L\n" + DROPPED + prompt(0, 1));
     type("\x04");
     EXPECT_EQ(exit_status(), 1);
 }
 
-// A stop that the shell ends with its own modes put back (SIGSTOP, which no
-// handler sees): on SIGCONT the wait takes its modes again.
+// A stop that no handler sees (SIGSTOP), which the shell ends with its own
+// modes put back: on SIGCONT the wait takes its modes again, after a Ctrl-Z
+// and fg before it too.
 TEST_F(WaitAfterATypo, TakesItsModesAgainWhenContinued)
 {
-    start_with_a_typo();
+    Launch launch = at_terminal();
+    launch.controlling_terminal = true;
+    launch.shell = "dash";
+    std::string const stopped_then_fg = "echo \"[stopped $?]\"; read -r answer; fg >/dev/null; ";
+    launch.shell_script = "set -m; \"$@\"; " + stopped_then_fg + stopped_then_fg + "echo \"[ended $?]\"";
+    start(launch);
+    original_ = modes();
+    expect_screen(prompt(0, 1));
+    type("x\n");
+    expect_screen("x\n" + TYPO);
     ASSERT_TRUE(modes_become(true));
-    ASSERT_EQ(::kill(program_->id(), SIGSTOP), 0);
+    type("\x1a");
+    screen_until("[stopped 148]");
+    type("\n");
+    ASSERT_TRUE(modes_become(true));
+    pid_t const job = ::tcgetpgrp(program_->terminal.get());
+    ASSERT_GT(job, 0);
+    ASSERT_EQ(::kill(-job, SIGSTOP), 0);
+    screen_until("[stopped " + std::to_string(128 + SIGSTOP) + "]");
     ASSERT_EQ(::tcsetattr(program_->terminal.get(), TCSANOW, &original_), 0);
-    ASSERT_EQ(::kill(program_->id(), SIGCONT), 0);
+    type("\n");
     ASSERT_TRUE(modes_become(true));
     type("5\n");
     screen_until(on_screen("5\n" + DROPPED + prompt(0, 1)));
-    EXPECT_TRUE(has_its_own_modes());
 }
 
 // Ctrl-Z during the wait, then kill %1 from the shell, which sends SIGTERM
@@ -1137,6 +1160,44 @@ TEST_F(WaitAfterATypo, EchoesALineEndAsCrLfWhereLineFeedsOnlyMoveDown)
     ASSERT_TRUE(modes_become(true));
     type("55\n");
     EXPECT_EQ(screen_until("O que você digitou"), "55\r\n");
+}
+
+// A long paste in the wait where line feeds only move the cursor down: the
+// wait shows every line of it, each ended by CR LF, however its line ends
+// fall on the pieces in which the echo is converted and written.
+TEST_F(WaitAfterATypo, EchoesALongPasteAsCrLfWhereLineFeedsOnlyMoveDown)
+{
+    termios settings = usual_terminal_settings();
+    settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    start(at_terminal(settings));
+    expect_screen_bytes(prompt(0, 1));
+    type("x\n");
+    screen_until("como 7 ou 7.5.\r\n");
+    ASSERT_TRUE(modes_become(true));
+    std::string paste;
+    std::string shown;
+    for (int line = 0; line < 1000; ++line) {
+        paste += "7\n";
+        shown += "7\r\n";
+    }
+    type(paste);
+    EXPECT_EQ(screen_until("O que você digitou"), shown);
+    screen_until(prompt(0, 1));
+    type("\x04");
+    EXPECT_EQ(exit_status(), 1);
+}
+
+// A bracketed paste with a typo in it: the wait drops the rest of the paste,
+// whose closing mark comes after its last line end and begins no line, and
+// the grade is asked for again.
+TEST_F(WaitAfterATypo, DropsTheRestOfABracketedPaste)
+{
+    start(at_terminal());
+    expect_screen(prompt(0, 1));
+    type("\x1b[200~11.5\n31.5\n12.5\nx\n32.5\n13.5\n\x1b[201~");
+    screen_until(on_screen(DROPPED + prompt(1, 2)));
+    type("8\n");
+    screen_until(on_screen("8\nMedia= 10.250000 \n\n" + prompt(2, 1)));
 }
 
 // A run started with Ctrl-C ignored, and ended by SIGTERM in the wait: the

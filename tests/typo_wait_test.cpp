@@ -22,9 +22,15 @@ TEST_F(Reading, ShowsWhatItDropsSafely)
         std::string shown;
         bool line_open;
     };
-    for (Case const& expected : {Case{"55", "55", true}, Case{"55\n", "55\n", false},
-                                 Case{"\x1b[A\x0c\t\x7f\n", "^[[A^L\t^?\n", false}, Case{"7\x04", "7", true},
-                                 Case{"\r\n", "\n", false}}) {
+    // Each key of a long paste of control characters takes two bytes to
+    // show.
+    std::string carets;
+    for (int key = 0; key < 4000; ++key)
+        carets += "^A";
+    for (Case const& expected :
+         {Case{"55", "55", true}, Case{"55\n", "55\n", false},
+          Case{"\x1b[A\x0c\t\x7f\n", "^[[A^L\t^?\n", false}, Case{"7\x04", "7", true},
+          Case{"\r\n", "\n", false}, Case{std::string(4000, '\x01') + "\n", carets + "\n", false}}) {
         reset();
         at_terminal(false);
         simulated_streams.errors_is_terminal = true;
@@ -54,6 +60,27 @@ TEST_F(Reading, StartsTheNoteBelowWhatItDropsAfterATypoTypedAhead)
     EXPECT_EQ(simulated_streams.shown, "7");
     EXPECT_EQ(simulated_streams.errors,
               "\nO que você digitou depois foi descartado: continue a partir desta nota.\n");
+}
+
+// A key that comes just as the wait has seen the terminal quiet, before the
+// terminal has its own modes again, is neither lost nor split from its
+// line: it is shown and dropped with the rest of its line, and the quiet is
+// waited for again. A canonical terminal hands it over at once.
+TEST_F(Reading, DropsAKeyThatComesAsTheQuietEndsWithItsLine)
+{
+    for (bool const canonical : {true, false}) {
+        reset();
+        at_terminal(canonical);
+        std::string const enter = canonical ? "\n" : "\r";
+        std::string const typed =
+            "x" + enter + std::string(1, AS_QUIET_ENDS) + "7" + PAUSED + "5" + enter + PAUSED + "8" + enter;
+        simulated_streams.input = typed;
+        ASSERT_EQ(next().kind, Got::invalid);
+        EXPECT_TRUE(wait_after_typo());
+        EXPECT_EQ(simulated_streams.shown, "75\n");
+        EXPECT_FALSE(simulated_streams.key_by_key) << "the terminal's modes were not put back";
+        EXPECT_EQ(entries(1), (std::vector{grade("8")})) << (canonical ? "canonical" : "raw");
+    }
 }
 
 // Where the terminal would have shown only Enter (stty -echo echonl), the
@@ -159,7 +186,7 @@ TEST_F(Reading, WritesWhatStandardOutputHoldsInOneWriteAfterTheDrop)
     screen().print("Aluno 1 Informe a nota p1:");
     ASSERT_EQ(next().kind, Got::invalid);
     print_invalid_entry(screen().message(), true, 1, 1, "x", 0);
-    EXPECT_TRUE(::wait_after_typo(reader(), screen()));
+    EXPECT_TRUE(::wait_after_typo(os::standard_streams().input, reader(), screen()));
     EXPECT_EQ(simulated_streams.output, "Aluno 0 Informe a nota p1:\nAluno 0 Informe a nota p2:"
                                         "Media= 7.500000 \n\nAluno 1 Informe a nota p1:");
 }
@@ -209,6 +236,13 @@ INSTANTIATE_TEST_SUITE_P(
         DiscardCase{
             "enter_twice", true, "x\n" + GAP + "\n" + GAP + "\n" + PAUSED + "7\n", false, {grade("7")}},
         DiscardCase{"lines_typed_ahead", true, "x\n5\n6\n" + PAUSED + "7\n", true, {grade("7")}},
+        // A bracketed paste ends with its closing mark after its last line
+        // end: the mark is no line begun.
+        DiscardCase{"the_rest_of_a_bracketed_paste",
+                    true,
+                    "x\n32.5\n13.5\n\x1b[201~" + PAUSED + "7\n",
+                    true,
+                    {grade("7")}},
         DiscardCase{"a_paste_in_pieces",
                     true,
                     "x\n5\n" + GAP + "6\n" + GAP + "9." + GAP + "5\n" + PAUSED + "7\n",
