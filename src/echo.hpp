@@ -39,8 +39,9 @@ enum class Cursor { fresh_line, behind_text, below_text, unmoved };
 [[nodiscard]] std::string_view own_echo(std::string_view bytes, os::Echo echo, LineCounter& lines,
                                         char* shown);
 
-// Where the program's own echo of `shown` leaves the cursor.
+// Where the program's own echo of `shown`, which is not empty, leaves the
+// cursor.
 [[nodiscard]] inline Cursor cursor_after_own_echo(std::string_view shown)
 {
-    return shown.empty() ? Cursor::unmoved : shown.back() == '\n' ? Cursor::fresh_line : Cursor::behind_text;
+    return shown.back() == '\n' ? Cursor::fresh_line : Cursor::behind_text;
 }

@@ -189,9 +189,8 @@ int run_grades()
         report_pass_rates(table, screen);
         completed = finish(reader, screen);
     }
-    // Only Windows has such a console; its tests, under wine, are where this
-    // is run.
-    if (streams.console_closes_with_run) // GCOVR_EXCL_BR_LINE: never so on POSIX systems
-        keep_window_open(screen);        // GCOVR_EXCL_LINE
+    // Only Windows has such a console.
+    if (streams.console_closes_with_run)
+        keep_window_open(screen);
     return completed ? 0 : 1;
 }
