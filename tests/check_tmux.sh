@@ -71,14 +71,14 @@ wait_for() { wait_until "the screen never showed: $1" shows "$1"; }
 wait_for_last_row() { wait_until "the last row never became: $1" last_row_is "$1"; }
 
 # Waits until the screen's last row is the text's, then compares every row.
+# A difference is counted, and the check goes on with the next case.
 expect_screen() { # text
   local rows
   rows=$(printf '%s' "$1" | sed -e 's/ *$//')
-  wait_for_last_row "$(tail -n 1 <<<"$rows")" || return 1
+  wait_for_last_row "$(tail -n 1 <<<"$rows")" || return 0
   # A prompt is written whole, in one write with what comes before it.
   if [[ $(screen) != "$rows" ]]; then
     fail "the screen differs from what was expected:"$'\n'"$(diff <(printf '%s\n' "$rows") <(screen) || true)"
-    return 1
   fi
 }
 
