@@ -157,10 +157,11 @@ bool finish(Reader const& reader, Screen& screen)
 
 // A console window opened for this run alone closes with it, before the
 // report or the message that ended the run could be read: it waits for
-// Enter first. What was typed ahead is no answer to that question.
-void keep_window_open(Screen& screen)
+// Enter first. What was typed before the report could be read is no answer
+// to that question.
+void keep_window_open(os::InputTerminal const& terminal, Reader& reader, Screen& screen)
 {
-    os::discard_typed_input();
+    wait_until_quiet(terminal, reader, screen);
     print_press_enter(screen.message());
     screen.tell();
     std::array<char, 256> typed; // only what was read is looked at
@@ -191,6 +192,6 @@ int run_grades()
     }
     // Only Windows has such a console.
     if (streams.console_closes_with_run)
-        keep_window_open(screen);
+        keep_window_open(streams.input, reader, screen);
     return completed ? 0 : 1;
 }

@@ -91,7 +91,7 @@ Reader::SpaceEnd Reader::skip_terminal_space()
         }
         line_has_entry_ = false;
     }
-    if (end == SpaceEnd::entry_or_more && !reads_whole_lines_ && at_line_start_ && length < bytes.size() &&
+    if (end == SpaceEnd::entry_or_more && raw_ && at_line_start_ && length < bytes.size() &&
         bytes[length] == END_OF_TRANSMISSION)
         end = SpaceEnd::end_of_input;
     begin_ += length;

@@ -63,8 +63,9 @@ struct ReaderBuffers {
 class Reader {
   public:
     Reader(os::InputTerminal const& terminal, ReaderBuffers& buffers, ReadHook& hook)
-        : from_terminal_(terminal.is_terminal), reads_whole_lines_(terminal.reads_lines()), hook_(hook),
-          gathered_(buffers.gathered_entry), input_(buffers.input)
+        : from_terminal_(terminal.is_terminal), raw_(terminal.is_terminal && !terminal.canonical),
+          reads_whole_lines_(terminal.reads_lines()), hook_(hook), gathered_(buffers.gathered_entry),
+          input_(buffers.input)
     {
     }
 
@@ -105,6 +106,7 @@ class Reader {
     [[nodiscard]] std::string_view buffered() const { return {input_.data() + begin_, end_ - begin_}; }
 
     bool from_terminal_;
+    bool raw_;
     bool reads_whole_lines_;
     ReadHook& hook_;
     // Why reading stopped, once it has: a terminal would otherwise be read

@@ -56,12 +56,19 @@ struct InputTerminal {
     // Enter reaches the program as a line feed (stty icrnl), which is then
     // echoed as a line break even outside canonical mode.
     bool enter_is_line_feed = true;
+    // In canonical mode each read holds all of a line, or of one cut short
+    // by Ctrl-D. A Windows console hands a line longer than a read over in
+    // pieces.
+    bool reads_whole_lines = true;
+    // What is typed is echoed as it is typed, read or not. A Windows console
+    // echoes a key only once it is read.
+    bool echoes_ahead = true;
 
     // Whether the terminal shows anything of what is typed. ECHONL alone
     // shows Enter only in canonical mode.
     [[nodiscard]] bool shows_typing() const { return echoes || (canonical && echoes_line_ends); }
     // Whether each read hands over a whole line, or one cut short by Ctrl-D.
-    [[nodiscard]] bool reads_lines() const { return is_terminal && canonical; }
+    [[nodiscard]] bool reads_lines() const { return is_terminal && canonical && reads_whole_lines; }
 };
 
 // What the standard streams are: asked of the system once, at the start of
@@ -146,10 +153,6 @@ struct DroppedInput {
 // terminal that stayed canonical. Quiet, a hang-up or a failure is nothing
 // arriving: a hang-up or a failure is left for the next read to tell.
 [[nodiscard]] DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t size);
-
-// Drops whatever the terminal on standard input holds that was not read yet,
-// a line still being typed included.
-void discard_typed_input();
 
 // Puts the last count bytes read back on standard input, where it can be
 // rewound: a file is then left just past what the program used.

@@ -391,15 +391,6 @@ DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t siz
     return {taken >= 0, static_cast<std::size_t>(std::max<ssize_t>(taken, 0))};
 }
 
-void discard_typed_input()
-{
-    // Nothing is lost if this fails: the typed-ahead lines are then read as
-    // answers, as they would have been anyway. From the background nothing
-    // typed is the run's, and the terminal would stop it for asking.
-    if (in_foreground())
-        static_cast<void>(::tcflush(STDIN_FILENO, TCIFLUSH));
-}
-
 void unread_input(std::size_t count)
 {
     // Pipes and terminals cannot be rewound; they refuse with ESPIPE, and

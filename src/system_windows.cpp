@@ -188,9 +188,12 @@ Streams ask_streams()
     Streams streams;
     if (std::optional<DWORD> const mode = console_mode(handle(Stream::input))) {
         // The console echoes Enter as CR LF, and control characters as they
-        // are.
-        streams.input = {
-            true, (*mode & ENABLE_LINE_INPUT) != 0, (*mode & ENABLE_ECHO_INPUT) != 0, false, false, true};
+        // are, but only what is read, and a long line in pieces.
+        streams.input.is_terminal = true;
+        streams.input.canonical = (*mode & ENABLE_LINE_INPUT) != 0;
+        streams.input.echoes = (*mode & ENABLE_ECHO_INPUT) != 0;
+        streams.input.reads_whole_lines = false;
+        streams.input.echoes_ahead = false;
     }
     streams.output_is_terminal = is_console(handle(Stream::output));
     streams.errors_is_terminal = is_console(handle(Stream::errors));
@@ -332,13 +335,6 @@ DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t siz
         if (::WaitForSingleObject(input, timeout) != WAIT_OBJECT_0)
             return {};
     }
-}
-
-void discard_typed_input()
-{
-    // If this fails, the typed-ahead lines are read as answers, as they would
-    // have been anyway.
-    static_cast<void>(::FlushConsoleInputBuffer(handle(Stream::input)));
 }
 
 void unread_input(std::size_t count)

@@ -126,9 +126,11 @@ bool TypoWait::drop_arriving(int milliseconds, Shown shown_by)
         return true;
     }
     bool const typed_ahead = shown_by == Shown::before_output || shown_by == Shown::after_output;
-    os::Echo const echo = typed_ahead ? os::Echo::by_terminal : echo_;
+    // A terminal that echoes keys only as they are read has shown nothing
+    // of what was typed ahead: the wait shows it, as it shows the rest.
+    os::Echo const echo = typed_ahead && terminal_.echoes_ahead ? os::Echo::by_terminal : echo_;
     std::string_view const bytes{typed.data(), arrived.count};
-    if (typed_ahead)
+    if (echo == os::Echo::by_terminal && typed_ahead)
         screen_.echoed(bytes, shown_by == Shown::before_output);
     else if (echo == os::Echo::by_terminal)
         screen_.echoed(wait_modes_, bytes, false);
@@ -174,4 +176,10 @@ bool wait_after_typo(os::InputTerminal const& terminal, Reader& reader, Screen& 
         screen.tell();
     }
     return true;
+}
+
+void wait_until_quiet(os::InputTerminal const& terminal, Reader& reader, Screen& screen)
+{
+    TypoWait wait{terminal, reader, screen};
+    static_cast<void>(wait.finish());
 }

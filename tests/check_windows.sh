@@ -179,6 +179,47 @@ grep -qxF -e "$example_report" -e "${example_report% }" "$work/screen" ||
 grep -q '^Pressione Enter para fechar.$' "$work/screen" ||
   fail "the console did not ask for Enter on a line of its own: $(cat "$work/screen")"
 
+# A console of its own again, typed on as a person does:
+# - a line longer than one read of the console, 1,022 spaces and then two
+#   grades, is one line: its grades are 7.5 and 8;
+# - a typo with a line typed at once after it: the console has not shown
+#   that line, so the wait shows it as it drops it, on the row below the
+#   typo, as a terminal that echoes it as it is typed shows it;
+# - Enter pressed twice after the last grade: the second is dropped, and the
+#   window stays open, showing the report, until Enter is pressed once the
+#   question is asked.
+console_session "wine $exe"
+wait_for 'Aluno 0 Informe a nota p1:'
+printf '%1022s7.5 8\r' '' >&9
+wait_for 'Aluno 1 Informe a nota p1:'
+printf 'x\r12345\r' >&9
+wait_for 'O que você digitou depois foi descartado'
+wait_for 'Aluno 1 Informe a nota p1:' 2
+for place in $(seq 2 19); do
+  printf '%s\r' "${example_grades[place]}" >&9
+  if ((place % 2 == 0)); then
+    wait_for "Aluno $((place / 2)) Informe a nota p2:"
+  elif ((place < 19)); then
+    wait_for "Aluno $((place / 2 + 1)) Informe a nota p1:"
+  fi
+done
+# The second Enter of a person who presses it twice.
+sleep 0.15
+printf '\r' >&9
+wait_for 'Pressione Enter para fechar.'
+# A window that closed at the second Enter reads nothing more: the write
+# fails, and says so, instead of ending the check unexplained.
+(trap '' PIPE && printf 'qq' >&9) || fail "the window closed at the second Enter: $(screen_text)"
+wait_for 'qq'
+printf '\r' >&9
+end_session
+[[ $status == 0 ]] || fail "the second console run ended with status $status; it showed: $(screen_text)"
+screen_text >"$work/screen"
+grep -qF 'Media= 7.750000' "$work/screen" ||
+  fail "a line longer than a read of the console was not one line: $(cat "$work/screen")"
+[[ $(grep -B1 '^Nota inválida para o aluno 1 (p1): "x"' "$work/screen" | head -n 1) == 12345 ]] ||
+  fail "the console did not show the line typed after the typo right above its message: $(cat "$work/screen")"
+
 # Started from cmd, whose console it shares, or with a stream redirected,
 # the run ends with the report, as it always has.
 for command in "wine cmd /c '$(winepath -w "$exe")'" "wine $exe 2>$work/errors.txt"; do

@@ -337,6 +337,31 @@ TEST_F(Reading, EchoesAnEntryTypedInPiecesAfterItsPrompt)
     EXPECT_EQ(simulated_streams.output, "Aluno 0 Informe a nota p1:Aluno 0 Informe a nota p1:");
 }
 
+// A console that hands a line longer than one read over in pieces, as a
+// Windows console does: an entry runs on across the pieces, and one too long
+// to be a grade is one entry, however many pieces it takes.
+TEST_F(Reading, ReadsALongConsoleLineInPiecesAsOneLine)
+{
+    struct Case {
+        std::string typed;
+        std::vector<Read> read;
+    };
+    for (Case const& expected :
+         {Case{std::string(1022, ' ') + "7.5 8\r\n", {grade("7.5"), grade("8")}},
+          Case{std::string(1023, ' ') + "7.5 8\r\n", {grade("7.5"), grade("8")}},
+          Case{std::string(5000, '5') + "\r\n 7\r\n",
+               {invalid(std::string(MAX_ENTRY_LENGTH + 1, '5')), grade("7")}},
+          Case{std::string(3000, 'x') + "\r\n7\r\n", {invalid(std::string(3000, 'x')), grade("7")}}}) {
+        reset();
+        at_terminal(true);
+        simulated_streams.reads_whole_lines = false;
+        simulated_streams.largest_read = 1024;
+        std::string const typed = PAUSED + expected.typed;
+        simulated_streams.input = typed;
+        EXPECT_EQ(entries(static_cast<int>(expected.read.size())), expected.read) << expected.typed.size();
+    }
+}
+
 // At a terminal a line end is LF, CR, or CR LF, however the reads split it;
 // a line with nothing on it brings the prompt back.
 struct TerminalLinesCase {

@@ -16,8 +16,9 @@
 namespace {
 
 // Before a window that closes with the run goes, Enter is asked for: what
-// was typed ahead does not count, and a line end, the input's end or a
-// failure to read ends the wait.
+// was typed ahead, or within the quiet time after the report, does not
+// count, and a line end, the input's end or a failure to read ends the
+// wait.
 struct EnterCase {
     std::string name;
     std::string typed; // after the class's last grade
@@ -53,12 +54,16 @@ TEST_P(WaitForEnter, EndsAtALineEndOrTheInputsEnd)
 
 INSTANTIATE_TEST_SUITE_P(
     Console, WaitForEnter,
-    testing::Values(EnterCase{"enter", PAUSED + "\r\n" + PAUSED + "7", 0, 0, PAUSED + "7"},
-                    EnterCase{"a_line_in_pieces", PAUSED + "abc\n" + PAUSED + "7", 2, 0, PAUSED + "7"},
-                    EnterCase{"typed_ahead_is_no_answer", "7\n" + PAUSED + "\n" + PAUSED + "8", 0, 0,
-                              PAUSED + "8"},
-                    EnterCase{"the_input_ends", PAUSED + "ab", 0, 0, ""},
-                    EnterCase{"a_read_fails", PAUSED + "ab", 0, EIO, ""}),
+    testing::Values(
+        EnterCase{"enter", PAUSED + "\r\n" + PAUSED + "7", 0, 0, PAUSED + "7"},
+        EnterCase{"a_line_in_pieces", PAUSED + "abc\n" + PAUSED + "7", 2, 0, PAUSED + "7"},
+        EnterCase{"typed_ahead_is_no_answer", "7\n" + PAUSED + "\n" + PAUSED + "8", 0, 0, PAUSED + "8"},
+        // Enter pressed twice after the last grade.
+        EnterCase{"a_second_enter_at_once", GAP + "\n" + PAUSED + "\n" + PAUSED + "8", 0, 0, PAUSED + "8"},
+        EnterCase{"a_line_begun_at_once", GAP + "ab" + PAUSED + "c\n" + PAUSED + "\n" + PAUSED + "8", 0, 0,
+                  PAUSED + "8"},
+        EnterCase{"the_input_ends", PAUSED + "ab", 0, 0, ""},
+        EnterCase{"a_read_fails", PAUSED + "ab", 0, EIO, ""}),
     [](auto const& info) { return info.param.name; });
 
 } // namespace

@@ -137,7 +137,9 @@ Streams const& standard_streams()
                          simulated.echoes_line_ends,
                          simulated.shows_controls,
                          !simulated.line_feeds_only,
-                         simulated.enter_is_line_feed};
+                         simulated.enter_is_line_feed,
+                         simulated.reads_whole_lines,
+                         simulated.echoes_ahead};
     streams.output_is_terminal = simulated.output_is_terminal;
     streams.errors_is_terminal = simulated.errors_is_terminal;
     streams.output_shares_errors = simulated.output_shares_errors;
@@ -219,12 +221,6 @@ DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t siz
     bool ended = false;
     std::size_t const count = take(buffer, size, ended);
     return {true, count};
-}
-
-void discard_typed_input()
-{
-    simulated_streams.input.remove_prefix(arrived());
-    simulated_streams.pushed = 0;
 }
 
 void unread_input(std::size_t /*count*/) {}

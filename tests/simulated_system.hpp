@@ -65,6 +65,11 @@ struct SimulatedStreams {
     bool echoes_line_ends = false;
     bool shows_controls = false;
     bool enter_is_line_feed = true;
+    // A console as Windows has one: a canonical read may hold part of a
+    // line (as large as largest_read allows), and nothing is echoed before
+    // it is read.
+    bool reads_whole_lines = true;
+    bool echoes_ahead = true;
     bool in_pieces = false;
     // Whether the wait after a typo has the terminal hand over each key,
     // and how many times it took it so.

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <poll.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -126,32 +125,6 @@ TEST_F(OnStandardInput, DropsWhatATerminalInLineModeHandsOver)
     os::DroppedInput const line = os::drop_arriving_input(LIMIT_MILLISECONDS, buffer, sizeof buffer);
     EXPECT_TRUE(line.arrived);
     EXPECT_EQ(std::string(buffer, line.count), "7\n");
-    ::close(controller);
-}
-
-// What was typed ahead at a terminal is dropped, a line still being typed
-// included: no answer to a question not asked yet.
-TEST_F(OnStandardInput, DiscardsWhatWasTypedAhead)
-{
-    int const controller = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(controller, 0);
-    ASSERT_EQ(::grantpt(controller), 0);
-    ASSERT_EQ(::unlockpt(controller), 0);
-    int const terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(terminal, 0);
-    put(terminal);
-    ASSERT_EQ(::write(controller, "7\n8", 3), 3);
-    // The line typed ahead has reached the terminal once it can be read.
-    constexpr int LIMIT_MILLISECONDS = 60'000;
-    pollfd ready{STDIN_FILENO, POLLIN, 0};
-    ASSERT_EQ(::poll(&ready, 1, LIMIT_MILLISECONDS), 1);
-    os::discard_typed_input();
-    EXPECT_FALSE(os::input_waiting());
-    ASSERT_EQ(::write(controller, "9\n", 2), 2);
-    char buffer[16] = {};
-    ASSERT_EQ(::poll(&ready, 1, LIMIT_MILLISECONDS), 1);
-    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(::read(STDIN_FILENO, buffer, sizeof buffer))),
-              "9\n");
     ::close(controller);
 }
 

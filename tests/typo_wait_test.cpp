@@ -62,6 +62,27 @@ TEST_F(Reading, StartsTheNoteBelowWhatItDropsAfterATypoTypedAhead)
               "\nO que você digitou depois foi descartado: continue a partir desta nota.\n");
 }
 
+// At a console that echoes a key only once it is read, as a Windows console
+// does, what was typed ahead with a typo has not been shown: the wait shows
+// it, Enter as a line break, and the note starts right below it.
+TEST_F(Reading, ShowsWhatWasTypedAheadWhereNothingEchoedItYet)
+{
+    at_terminal(true);
+    simulated_streams.reads_whole_lines = false;
+    simulated_streams.echoes_ahead = false;
+    simulated_streams.output_is_terminal = true;
+    simulated_streams.errors_is_terminal = true;
+    std::string const typed = "x\r\n12345\r" + PAUSED + "7\r\n";
+    simulated_streams.input = typed;
+    screen().print("Aluno 0 Informe a nota p1:");
+    ASSERT_EQ(next().kind, Got::invalid);
+    EXPECT_TRUE(wait_after_typo());
+    EXPECT_EQ(simulated_streams.shown, "12345\n");
+    EXPECT_EQ(simulated_streams.errors,
+              "O que você digitou depois foi descartado: continue a partir desta nota.\n");
+    EXPECT_EQ(entries(1), (std::vector{grade("7")}));
+}
+
 // A key that comes just as the wait has seen the terminal quiet, before the
 // terminal has its own modes again, is neither lost nor split from its
 // line: it is shown and dropped with the rest of its line, and the quiet is
