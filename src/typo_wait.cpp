@@ -161,16 +161,11 @@ std::string_view TypoWait::drop(std::string_view bytes, os::Echo echo)
 
 bool wait_after_typo(os::InputTerminal const& terminal, Reader& reader, Screen& screen)
 {
-    bool dropped_a_key = false;
-    bool after_carriage_return = false;
-    {
-        TypoWait wait{terminal, reader, screen};
-        if (!screen.report())
-            return false;
-        dropped_a_key = wait.finish();
-        after_carriage_return = wait.after_carriage_return();
-    }
-    reader.start_afresh(after_carriage_return);
+    TypoWait wait{terminal, reader, screen};
+    if (!screen.report())
+        return false;
+    bool const dropped_a_key = wait.finish();
+    reader.start_afresh(wait.after_carriage_return());
     if (dropped_a_key) {
         print_dropped_input(screen.message());
         screen.tell();

@@ -177,8 +177,11 @@ KeyByKey::~KeyByKey()
 {
     if (!taken_)
         return;
-    simulated_streams.key_by_key = false;
-    simulated_streams.pushed = arrived();
+    SimulatedStreams& streams = simulated_streams;
+    streams.key_by_key = false;
+    if (!streams.paused && !streams.input.empty() && streams.input.front() == AS_QUIET_ENDS)
+        streams.input.remove_prefix(1);
+    streams.pushed = arrived();
 }
 
 DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t size)
@@ -196,10 +199,9 @@ DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t siz
     while (milliseconds > 0 && !streams.paused && !streams.input.empty() &&
            streams.input.front() == PIECE_GAP && is_marker(PIECE_GAP))
         streams.input.remove_prefix(1);
-    // Quiet, but what follows arrives at once.
+    // Quiet; what follows arrives as the modes come back.
     if (milliseconds > 0 && !streams.paused && !streams.input.empty() &&
         streams.input.front() == AS_QUIET_ENDS && is_marker(AS_QUIET_ENDS)) {
-        streams.input.remove_prefix(1);
         streams.events.push_back({Event::Kind::quiet, {}});
         return {};
     }

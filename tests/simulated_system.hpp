@@ -22,8 +22,9 @@
 // PIECE_GAP byte marks a short gap, the kind a paste or a connection makes,
 // shorter than the program's quiet time; a PAUSE byte marks the person
 // waiting for the next prompt. An AS_QUIET_ENDS byte marks keys that arrive
-// just as the wait after a typo has seen the terminal quiet, before it has
-// put the terminal's own modes back. None of them is read as input.
+// just as the wait after a typo has seen the terminal quiet, while it puts
+// the terminal's own modes back: they have arrived once those modes are
+// back. None of them is read as input.
 inline constexpr char PIECE_GAP = '\x1c';
 inline constexpr char PAUSE = '\x1d';
 inline constexpr char AS_QUIET_ENDS = '\x1e';

@@ -99,6 +99,8 @@ TEST_F(Reading, DropsAKeyThatComesAsTheQuietEndsWithItsLine)
         ASSERT_EQ(next().kind, Got::invalid);
         EXPECT_TRUE(wait_after_typo());
         EXPECT_EQ(simulated_streams.shown, "75\n");
+        // Taken again for the rest of the line, and put back.
+        EXPECT_EQ(simulated_streams.key_by_key_taken, 2);
         EXPECT_FALSE(simulated_streams.key_by_key) << "the terminal's modes were not put back";
         EXPECT_EQ(entries(1), (std::vector{grade("8")})) << (canonical ? "canonical" : "raw");
     }
