@@ -74,7 +74,9 @@ grep -qi 'double-click' "$work/plain-README.txt" || fail "README.txt does not sa
 # What Windows users do: save in one of the encodings that Notepad lists, by
 # their names there; open cmd from the folder's address bar; drag the file
 # onto grades.exe, which does not read it. Looked for in the text with its
-# lines joined. Notepad calls no encoding "Unicode".
+# lines joined. Today's Notepad calls no encoding "Unicode"; older ones
+# called UTF-16 so, and the texts name that label beside today's, and
+# nowhere else.
 for case in 'README.txt|"UTF-8"' 'README.txt|"UTF-8 with BOM"' 'README.txt|"UTF-16 LE"' \
   'README.txt|address bar, type cmd' 'README.txt|Dragging notas.txt onto grades.exe does not read the file' \
   'LEIA-ME.txt|"UTF-8"' 'LEIA-ME.txt|"UTF-8 com BOM"' 'LEIA-ME.txt|"UTF-16 LE"' \
@@ -82,8 +84,14 @@ for case in 'README.txt|"UTF-8"' 'README.txt|"UTF-8 with BOM"' 'README.txt|"UTF-
   text=${case%%|*} phrase=${case#*|}
   tr '\n' ' ' <"$work/plain-$text" | tr -s ' ' | grep -qF -- "$phrase" || fail "$text does not say: $phrase"
 done
-for text in LEIA-ME.txt README.txt; do
-  ! grep -qi 'unicode' "$work/plain-$text" || fail "$text names an encoding \"Unicode\", which Notepad does not"
+older_labels=('README.txt|"UTF-16 LE" or "UTF-16 BE" ("Unicode" and "Unicode big endian" in older versions of Notepad)'
+  'LEIA-ME.txt|"UTF-16 LE" ou "UTF-16 BE" ("Unicode" e "Unicode big endian" nas versões antigas do Bloco de Notas)')
+for case in "${older_labels[@]}"; do
+  text=${case%%|*} phrase=${case#*|}
+  joined=$(tr '\n' ' ' <"$work/plain-$text" | tr -s ' ')
+  [[ $joined == *"$phrase"* ]] || fail "$text does not say: $phrase"
+  [[ ${joined//"$phrase"/} != *[Uu]nicode* ]] ||
+    fail "$text names an encoding \"Unicode\" beyond Notepad's older label for UTF-16"
 done
 
 tests/check_manual.sh "$grades_command" README.md "$work/plain-LEIA-ME.txt" "$work/plain-README.txt"
