@@ -464,6 +464,21 @@ std::vector<FailureCase> failure_cases()
                      6),
          prompt(0, 1), utf16_input()},
         {"utf16_mark_alone", "\xff\xfe", prompt(0, 1), utf16_input()},
+        // Without its mark, UTF-16 is told by its first two characters.
+        {"utf16_little_endian_without_a_mark",
+         std::string("7\0 \0"
+                     "8\0\r\0\n\0",
+                     10),
+         prompt(0, 1), utf16_input()},
+        {"utf16_big_endian_without_a_mark",
+         std::string("\0\n\0"
+                     "7\0 \0"
+                     "8",
+                     8),
+         prompt(0, 1), utf16_input()},
+        {"one_character_beside_a_nul_is_read_as_it_is", std::string("7\0\n", 3), prompt(0, 1),
+         invalid_in_file(1, 0, 1, "7\\x00") + end_of_input(0, 2)},
+
         {"utf32_little_endian",
          std::string("\xff\xfe\0\0"
                      "7\0\0\0\n\0\0\0",
