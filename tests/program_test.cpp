@@ -10,10 +10,12 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
@@ -717,7 +719,10 @@ TEST(BrokenPipe, FailsTheLastWriteOnce)
 // the program has taken what it sent.
 class ResetConnection : public testing::Test {
   protected:
-    ProgramRun run_until_reset(std::string const& sent)
+    // The run's words for the failure are the C library's English ones,
+    // unless `environment` asks for a language.
+    ProgramRun run_until_reset(std::string const& sent,
+                               std::vector<std::string> environment = {"LC_ALL=C", "LANGUAGE="})
     {
         Descriptor listener{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
         sockaddr_in address{};
@@ -735,6 +740,7 @@ class ResetConnection : public testing::Test {
         RunRequest request;
         request.standard_input = StandardInput::file;
         request.input_file = client.get();
+        request.environment = std::move(environment);
         Program program(request);
         EXPECT_EQ(::write(server.get(), sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
         int waiting = 1;
@@ -775,6 +781,54 @@ TEST_F(ResetConnection, AfterAnInvalidEntryIsTold)
     EXPECT_EQ(run.errors, invalid_in_file(1, 0, 1, "x") + CONNECTION_RESET);
     EXPECT_EQ(run.exit_status, 1);
 }
+
+// The C library's own words for a failure, as a user's environment asks for
+// them: in the user's language where its locale and the C library's
+// catalogue for it are installed (Debian: locales-all and libc-l10n), as
+// UTF-8, as every message is, whatever the user's character set; in the C
+// library's English otherwise. Every variable that picks a language is set, so that the
+// test's own environment picks none.
+struct LanguageCase {
+    std::string name;
+    std::vector<std::string> environment;
+    bool portuguese;
+};
+
+class SystemWords : public ResetConnection, public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(SystemWords, AreInTheUsersLanguageWhereItIsInstalled)
+{
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
+    LanguageCase const& language = GetParam();
+    if (language.portuguese && emulated())
+        GTEST_SKIP() << "the locales installed are this machine's, in its byte order";
+    for (char const* name : {"pt_BR.UTF-8", "pt_BR", "C.UTF-8"}) {
+        locale_t const installed = ::newlocale(LC_ALL_MASK, name, locale_t{});
+        if (installed == locale_t{})
+            GTEST_SKIP() << "the locale " << name << " is not installed (Debian: locales-all)";
+        ::freelocale(installed);
+    }
+    if (::access("/usr/share/locale/pt_BR/LC_MESSAGES/libc.mo", R_OK) != 0)
+        GTEST_SKIP() << "the C library's catalogue for pt_BR is not installed (Debian: libc-l10n)";
+    std::vector<std::string> environment = {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LC_CTYPE=", "LANG="};
+    environment.insert(environment.end(), language.environment.begin(), language.environment.end());
+    ProgramRun const run = run_until_reset("7", environment);
+    EXPECT_EQ(run.errors,
+              language.portuguese ? read_failure("Conexão fechada pela outra ponta") : CONNECTION_RESET);
+    EXPECT_EQ(run.exit_status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, SystemWords,
+    testing::Values(LanguageCase{"all_in_portuguese", {"LC_ALL=pt_BR.UTF-8"}, true},
+                    LanguageCase{"portuguese_by_lang", {"LANG=pt_BR.UTF-8"}, true},
+                    LanguageCase{"only_the_messages_in_portuguese", {"LC_MESSAGES=pt_BR.UTF-8"}, true},
+                    LanguageCase{"portuguese_in_latin_1", {"LC_ALL=pt_BR"}, true},
+                    LanguageCase{"a_locale_not_installed", {"LC_ALL=pt_XX.UTF-8"}, false},
+                    LanguageCase{"a_language_without_a_locale", {"LANGUAGE=pt_BR"}, false},
+                    LanguageCase{"nothing_asked", {}, false}),
+    [](testing::TestParamInfo<LanguageCase> const& info) { return info.param.name; });
 
 // With standard error closed, a run that fails still ends with status 1.
 TEST(ClosedErrors, StillEndAFailedRunWithStatusOne)
