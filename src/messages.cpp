@@ -112,7 +112,7 @@ std::string_view reason(os::Stream stream, os::Error error)
     case os::Failure::permission:
         return "permissão negada";
     case os::Failure::device:
-        return "erro de entrada e saída";
+        return "erro de entrada/saída";
     case os::Failure::unsuitable:
         return input ? "não aceita leitura" : "não aceita escrita";
     case os::Failure::other:
@@ -133,22 +133,24 @@ void print_invalid_entry(Output& errors, bool at_terminal, int student, int grad
         errors.print(" na linha ", line);
     errors.print(" para o aluno ", student, " (p", grade_number, "): \"", shown_entry(text, shown), "\". ");
     if (advice == Advice::too_long)
-        errors.print("Longa demais: uma nota tem no máximo ", static_cast<std::int64_t>(MAX_ENTRY_LENGTH),
-                     " bytes.\n");
+        errors.print("Valor longo demais: uma nota tem no máximo ",
+                     static_cast<std::int64_t>(MAX_ENTRY_LENGTH), " bytes.\n");
+    // The grade shown stands in quotes, so that no full stop seems to end it.
     else if (advice == Advice::decimal_point)
-        errors.print("Use ponto decimal: ", corrected.view(), ".\n");
+        errors.print("Use ponto em vez de vírgula: \"", corrected.view(), "\".\n");
     else if (advice == Advice::unusual_space)
         errors.print(
-            "Contém um espaço incomum: ",
-            std::string_view{at_terminal ? "digite a nota de novo" : "salve o arquivo com espaços comuns"},
+            "Contém um espaço especial: ",
+            std::string_view{at_terminal ? "digite a nota de novo" : "troque-o no arquivo por um comum"},
             ".\n");
     else
-        errors.print(std::string_view{at_terminal ? "Digite" : "Use"}, " um número, como 7 ou 7.5.\n");
+        errors.print(std::string_view{at_terminal ? "Digite" : "Corrija o arquivo: use"},
+                     " um número (por exemplo, 7 ou 7.5).\n");
 }
 
 void print_dropped_input(Output& errors)
 {
-    errors.print("O que você digitou depois foi descartado: continue a partir desta nota.\n");
+    errors.print("O que foi digitado depois dela foi descartado. Digite de novo a partir desta nota.\n");
 }
 
 void print_end_of_input(Output& errors, int student, int grade_number)

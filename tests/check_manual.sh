@@ -101,19 +101,19 @@ at_terminal() { # keys until
 # way brings a message of its own, so there are as many messages as ways.
 run() { "${grades[@]}" 2>&1 >"${1:-/dev/null}" || true; }
 ways=(
-  '^Nota inválida na linha .*Use um número' 'run <<<"x"'
-  '^Nota inválida na linha .*Use ponto decimal' 'run <<<"7,5"'
+  '^Nota inválida na linha .*use um número' 'run <<<"x"'
+  '^Nota inválida na linha .*Use ponto em vez de vírgula' 'run <<<"7,5"'
   '^Nota inválida na linha .*Contém um espaço' "printf '7\\xc2\\xa0\\n' | run"
-  '^Nota inválida na linha .*Longa demais' "head -c 5000 /dev/zero | tr '\\0' 1 | run"
+  '^Nota inválida na linha .*Valor longo demais' "head -c 5000 /dev/zero | tr '\\0' 1 | run"
   '^A entrada acabou' 'run </dev/null'
   '^Erro ao ler a entrada' 'run </'
   '^Erro ao escrever a saída' 'run /dev/full <"$(dirname "$0")/example_class.txt"'
   '^A entrada está em UTF-16' "printf '\\xff\\xfe7\\0' | run"
   '^A entrada está em UTF-32' "printf '\\xff\\xfe\\0\\0007\\0\\0\\0' | run"
   '^Nota inválida para o aluno .*Digite um número' "at_terminal 'x\\n' 'Digite um número'"
-  '^Nota inválida para o aluno .*Use ponto decimal' "at_terminal '7,5\\n' 'Use ponto decimal'"
+  '^Nota inválida para o aluno .*Use ponto em vez de vírgula' "at_terminal '7,5\\n' 'Use ponto em vez'"
   '^Nota inválida para o aluno .*Contém um espaço' "at_terminal '7\\xc2\\xa0\\n' 'digite a nota de novo'"
-  '^O que você digitou depois' "at_terminal 'x\\n5\\n' 'continue a partir desta nota'"
+  '^O que foi digitado depois' "at_terminal 'x\\n5\\n' 'a partir desta nota'"
 )
 messages=
 for ((way = 0; way < ${#ways[@]}; way += 2)); do
@@ -131,7 +131,7 @@ messages=$(sort -u <<<"${messages%$'\n'}")
 pattern_of() {
   sed -E -e 's/[][().*^$\\+?{}|]/\\&/g' \
     -e 's/linha [0-9]+ /linha [^ ]+ /' -e 's/aluno [0-9]+ /aluno [^ ]+ /' -e 's/\\\(p[0-9]\\\)/\\(p[^ ]+\\)/' \
-    -e 's/: "[^"]*"\\\. /: "[^"]+"\\. /' -e 's/(Use ponto decimal: ).*/\1[^ ]+/' \
+    -e 's/: "[^"]*"\\\. /: "[^"]+"\\. /' -e 's/(Use ponto em vez de vírgula: ).*/\1[^ ]+/' \
     -e 's/nota p[0-9] /nota p[^ ]+ /' -e 's/aluno [0-9]+\\\.$/aluno [^ ]+\\./' \
     -e 's/^(Erro ao (ler a entrada|escrever a saída): ).*/\1[^ ]+/' <<<"$1"
 }

@@ -1133,10 +1133,10 @@ TEST_F(WaitAfterATypo, EchoesALineEndAsCrLfWhereLineFeedsOnlyMoveDown)
     start(at_terminal(settings));
     expect_screen_bytes(prompt(0, 1));
     type("x\n");
-    screen_until("como 7 ou 7.5.\r\n");
+    screen_until(on_screen(typed_number_advice() + "\n"));
     ASSERT_TRUE(modes_become(true));
     type("55\n");
-    EXPECT_EQ(screen_until("O que você digitou"), "55\r\n");
+    EXPECT_EQ(screen_until(dropped_input().substr(0, 20)), "55\r\n");
 }
 
 // A run started with Ctrl-C ignored, and ended by SIGTERM in the wait: the
@@ -1190,7 +1190,7 @@ TEST_F(WaitAfterATypo, LeavesAnIgnoredSignalIgnoredWhereItKeepsTheModes)
     original_ = modes();
     expect_screen(prompt(0, 1));
     type("x\r");
-    screen_until("como 7 ou 7.5.");
+    screen_until(typed_number_advice());
     EXPECT_TRUE(has_its_own_modes()) << "in the wait";
     screen_until(prompt(0, 1));
     ::kill(program_->id(), SIGINT);

@@ -52,8 +52,7 @@ TEST_F(Reading, StartsTheNoteBelowWhatItDropsAfterATypoTypedAhead)
     ASSERT_EQ(next().kind, Got::invalid);
     EXPECT_TRUE(wait_after_typo());
     EXPECT_EQ(simulated_streams.shown, "7");
-    EXPECT_EQ(simulated_streams.errors,
-              "\nO que você digitou depois foi descartado: continue a partir desta nota.\n");
+    EXPECT_EQ(simulated_streams.errors, "\n" + dropped_input());
 }
 
 // Where the terminal would have shown only Enter (stty -echo echonl), the
@@ -114,8 +113,7 @@ TEST_F(Reading, LeavesTheEchoToATerminalItCannotWrite)
     ASSERT_EQ(next().kind, Got::invalid);
     EXPECT_TRUE(wait_after_typo());
     EXPECT_EQ(simulated_streams.shown, "");
-    EXPECT_EQ(simulated_streams.errors,
-              "\nO que você digitou depois foi descartado: continue a partir desta nota.\n");
+    EXPECT_EQ(simulated_streams.errors, "\n" + dropped_input());
     EXPECT_EQ(entries(1), (std::vector{grade("7")}));
 }
 
