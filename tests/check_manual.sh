@@ -163,6 +163,20 @@ for page in "$@"; do
     [[ ! -s $work/warnings ]] || fail "$page renders with warnings: $(cat "$work/warnings")"
     # At 80 columns man sets a line length of 78; groff alone, of 80.
     problems=()
+    # On a narrow terminal (MANWIDTH=50, or 40) every line can still break.
+    for length in 38 48; do
+      LC_ALL=C.UTF-8 "$groff" -k -man -Tutf8 -rLL=${length}n -P-cbou "$page" >/dev/null 2>"$work/warnings"
+      [[ ! -s $work/warnings ]] || problems+=("at a line length of $length: $(cat "$work/warnings")")
+    done
+    # English hyphenation patterns break Portuguese words wrongly: the
+    # Portuguese page turns hyphenation off, and reads the same with it
+    # forced off.
+    if [[ $page == *pt_BR* ]]; then
+      LC_ALL=C.UTF-8 "$groff" -k -man -Tutf8 -rLL=78n -P-cbou "$page" >"$work/as-set" 2>/dev/null
+      LC_ALL=C.UTF-8 "$groff" -k -man -Tutf8 -rLL=78n -rHY=0 -P-cbou "$page" >"$work/unhyphenated" 2>/dev/null
+      hyphenated=$(diff "$work/unhyphenated" "$work/as-set" | grep '^>' || true)
+      [[ -z $hyphenated ]] || problems+=("at a line length of 78, words hyphenated:"$'\n'"$hyphenated")
+    fi
     for length in 78 80; do
       LC_ALL=C.UTF-8 "$groff" -k -man -Tutf8 -rLL=${length}n -P-cbou "$page" >"$work/narrow" 2>/dev/null
       wide=$(LC_ALL=C.UTF-8 grep -nP '^.{81,}' "$work/narrow" || true)
