@@ -104,6 +104,9 @@ ways=(
   '^Nota inválida na linha .*use um número' 'run <<<"x"'
   '^Nota inválida na linha .*Use ponto em vez de vírgula' 'run <<<"7,5"'
   '^Nota inválida na linha .*Contém um espaço' "printf '7\\xc2\\xa0\\n' | run"
+  '^Nota inválida na linha .*Use espaços entre as notas:' 'run <<<"5;6"'
+  '^Nota inválida na linha .*Use espaços entre as notas e ponto' 'run <<<"7,5;8"'
+  '^Nota inválida na linha .*parece um cabeçalho' 'run <<<"Nome;P1;P2"'
   '^Nota inválida na linha .*Valor longo demais' "head -c 5000 /dev/zero | tr '\\0' 1 | run"
   '^A entrada acabou' 'run </dev/null'
   '^Erro ao ler a entrada' 'run </'
@@ -132,6 +135,7 @@ pattern_of() {
   sed -E -e 's/[][().*^$\\+?{}|]/\\&/g' \
     -e 's/linha [0-9]+ /linha [^ ]+ /' -e 's/aluno [0-9]+ /aluno [^ ]+ /' -e 's/\\\(p[0-9]\\\)/\\(p[^ ]+\\)/' \
     -e 's/: "[^"]*"\\\. /: "[^"]+"\\. /' -e 's/(Use ponto em vez de vírgula: ).*/\1[^ ]+/' \
+    -e 's/(Use espaços entre as notas( e ponto em vez de vírgula)?: ).*/\1.+/' \
     -e 's/nota p[0-9] /nota p[^ ]+ /' -e 's/aluno [0-9]+\\\.$/aluno [^ ]+\\./' \
     -e 's/^(Erro ao (ler a entrada|escrever a saída): ).*/\1[^ ]+/' <<<"$1"
 }
@@ -151,7 +155,27 @@ join_continuations() {
 flatten() { sed -e ':a' -e 'N' -e '$!ba' -e 's/\xe2\x80\x90\n *//g' -e 's/-\n */-/g' -e 's/\n */ /g' | tr -s ' '; }
 occurrences() { { grep -oE -- "$1" "$2" || true; } | wc -l; } # pattern file
 
+# A text's example of a file saved from a spreadsheet: the lines after
+# `cat planilha.csv` (`type` on Windows) are the file, and those after
+# `grades < planilha.csv ...` up to the end of the example what the program
+# writes on standard error for it.
+check_spreadsheet_example() { # page
+  awk -v file="$work/planilha.csv" -v told="$work/told" '
+    { sub(/^ +/, "") }
+    /^(\$ )?(cat|type) planilha\.csv$/ { part = "file"; next }
+    /^(\$ )?grades(\.exe)? < planilha\.csv/ { part = "told"; next }
+    part != "" && (/^$/ || /^```/) { exit }
+    part == "file" { print > file }
+    part == "told" { print > told }' "$1"
+  [[ -s $work/planilha.csv && -s $work/told ]] || fail "$1 has no example of a file saved from a spreadsheet"
+  "${grades[@]}" <"$work/planilha.csv" 2>&1 >/dev/null | tr -d '\r' >"$work/written" || true
+  cmp -s "$work/told" "$work/written" ||
+    fail "$1 shows for its spreadsheet's file:"$'\n'"$(cat "$work/told")"$'\n'"but the program writes:"$'\n'"$(cat "$work/written")"
+  rm -f "$work/planilha.csv" "$work/told"
+}
+
 for page in "$@"; do
+  [[ $page != *.txt && $page != *.md ]] || check_spreadsheet_example "$page"
   # One long line per paragraph, without hyphenation, so that phrases are
   # found whole.
   if [[ $page == *.txt ]]; then

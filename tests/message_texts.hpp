@@ -44,6 +44,21 @@ inline std::string decimal_point_advice(std::string const& corrected)
     return "Use ponto em vez de vírgula: \"" + corrected + "\".";
 }
 
+// For a row of a spreadsheet saved as CSV, which would be the grades
+// `corrected` were each semicolon a space, and each decimal comma a point
+// where it has some.
+inline std::string semicolon_advice(std::string const& corrected, bool with_decimal_commas = false)
+{
+    return std::string{"Use espaços entre as notas"} +
+           (with_decimal_commas ? " e ponto em vez de vírgula" : "") + ": \"" + corrected + "\".";
+}
+
+// For a spreadsheet's header row at the start of a file.
+inline std::string header_row_advice()
+{
+    return "Esta linha parece um cabeçalho, sem notas: apague-a do arquivo.";
+}
+
 // For an entry that holds a space other than the plain one: from a file or
 // a pipe, and at a terminal.
 inline std::string other_space_advice()

@@ -428,6 +428,19 @@ std::vector<FailureCase> failure_cases()
         {"a_comma_in_a_much_longer_entry_gets_no_advice", example_with(2, "7," + std::string(3000, '5')),
          STUDENT_0_AND_P1_OF_1, invalid_in_file(3, 1, 1, "7," + std::string(38, '5') + "...")},
         {"at_a_later_student", example_with(2, "x"), STUDENT_0_AND_P1_OF_1, invalid_in_file(3, 1, 1, "x")},
+        // A spreadsheet's rows saved as CSV, and its header row, as a run
+        // tells them; which entries get the advice is the table of
+        // print_invalid_entry's tests, in tests/messages_test.cpp.
+        {"rows_of_a_spreadsheet",
+         "\xef\xbb\xbf"
+         "7,5;8\r\n5;6\r\n",
+         prompt(0, 1),
+         invalid_in_file(1, 0, 1, "7,5;8", semicolon_advice("7.5 8", true)) +
+             invalid_in_file(2, 0, 2, "5;6", semicolon_advice("5 6")) + end_of_input(1, 1)},
+        {"header_row_of_a_spreadsheet", "Nome;P1;P2\n7 8\n", prompt(0, 1),
+         invalid_in_file(1, 0, 1, "Nome;P1;P2", header_row_advice()) + end_of_input(1, 2)},
+        {"header_row_on_a_later_line", "7\nNome;P1;P2\n", prompt(0, 1) + prompt(0, 2),
+         invalid_in_file(2, 0, 2, "Nome;P1;P2") + end_of_input(1, 1)},
         // Lines end at LF, CR LF and CR alone.
         {"line_counted_past_blank_lines", "\n\n7\n\n \t\n8 x\n",
          prompt(0, 1) + prompt(0, 2) + "Media= 7.500000 \n\n" + prompt(1, 1),
