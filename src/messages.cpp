@@ -236,12 +236,12 @@ void print_invalid_entry(Output& errors, bool at_terminal, int student, int grad
             ".\n");
     else
         errors.print(std::string_view{at_terminal ? "Digite" : "Corrija o arquivo: use"},
-                     " um número (por exemplo, 7 ou 7.5).\n");
+                     " um número (como 7 ou 7.5).\n");
 }
 
 void print_dropped_input(Output& errors)
 {
-    errors.print("O que foi digitado depois dela foi descartado. Digite de novo a partir desta nota.\n");
+    errors.print("O que veio depois dela foi descartado. Digite de novo a partir desta nota.\n");
 }
 
 void print_end_of_input(Output& errors, int student, int grade_number)

@@ -116,7 +116,7 @@ ways=(
   '^Nota inválida para o aluno .*Digite um número' "at_terminal 'x\\n' 'Digite um número'"
   '^Nota inválida para o aluno .*Use ponto em vez de vírgula' "at_terminal '7,5\\n' 'Use ponto em vez'"
   '^Nota inválida para o aluno .*Contém um espaço' "at_terminal '7\\xc2\\xa0\\n' 'digite a nota de novo'"
-  '^O que foi digitado depois' "at_terminal 'x\\n5\\n' 'a partir desta nota'"
+  '^O que veio depois' "at_terminal 'x\\n5\\n' 'a partir desta nota'"
 )
 messages=
 for ((way = 0; way < ${#ways[@]}; way += 2)); do

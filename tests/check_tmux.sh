@@ -98,8 +98,8 @@ keys() { tmux_ send-keys -t "$case_name" "$@"; }
 text() { tmux_ send-keys -t "$case_name" -l "$1"; }
 
 prompt() { printf 'Aluno %s Informe a nota p%s:' "$1" "$2"; }
-typo="Nota inválida para o aluno 0 (p1): \"x\". Digite um número (por exemplo, 7 ou 7.5)."
-dropped="O que foi digitado depois dela foi descartado. Digite de novo a partir desta nota."
+typo="Nota inválida para o aluno 0 (p1): \"x\". Digite um número (como 7 ou 7.5)."
+dropped="O que veio depois dela foi descartado. Digite de novo a partir desta nota."
 
 # x Enter, then a grade typed with a pause inside it, longer than the wait's
 # quiet time: none of it answers the prompt asked again; the grades typed

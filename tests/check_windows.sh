@@ -164,7 +164,7 @@ printf '\r' >&9
 end_session
 [[ $status == 0 ]] || fail "the console run ended with status $status; it showed: $(screen_text)"
 screen_text >"$work/screen"
-grep -q '^Nota inválida para o aluno 0 (p1): "notação". Digite um número (por exemplo, 7 ou 7\.5)\.$' "$work/screen" ||
+grep -q '^Nota inválida para o aluno 0 (p1): "notação". Digite um número (como 7 ou 7\.5)\.$' "$work/screen" ||
   fail "the console did not show the entry as typed: $(cat "$work/screen")"
 grep -q '^Nota inválida para o aluno 0 (p1): "7,5". Use ponto em vez de vírgula: "7\.5"\.$' "$work/screen" ||
   fail "the console did not show the typo on a line of its own: $(cat "$work/screen")"

@@ -31,12 +31,12 @@ inline constexpr char const* NOT_FOR_WRITING = "não aceita escrita";
 // commas make a grade of, `corrected`.
 inline std::string number_advice()
 {
-    return "Corrija o arquivo: use um número (por exemplo, 7 ou 7.5).";
+    return "Corrija o arquivo: use um número (como 7 ou 7.5).";
 }
 
 inline std::string typed_number_advice()
 {
-    return "Digite um número (por exemplo, 7 ou 7.5).";
+    return "Digite um número (como 7 ou 7.5).";
 }
 
 inline std::string decimal_point_advice(std::string const& corrected)
@@ -103,7 +103,7 @@ inline std::string invalid_at_terminal(int student, int grade_number, std::strin
 // After a typo at a terminal, when what was typed after it was dropped too.
 inline std::string dropped_input()
 {
-    return "O que foi digitado depois dela foi descartado. Digite de novo a partir desta nota.\n";
+    return "O que veio depois dela foi descartado. Digite de novo a partir desta nota.\n";
 }
 
 inline std::string end_of_input(int student, int grade_number)

@@ -49,12 +49,11 @@ std::string const SEMICOLON_ADVICE =
     "Use espaços entre as notas( e ponto em vez de vírgula)?: \"[-+.0-9eE ]+\"[.]";
 std::string const HEADER_ROW = "Esta linha parece um cabeçalho, sem notas: apague-a do arquivo[.]";
 std::string const TYPO_AT_TERMINAL =
-    "\n?Nota inválida para o " + STUDENT + ": " + SHOWN +
-    "(Digite um número [(]por exemplo, 7 ou 7[.]5[)][.]|" + COMMA_ADVICE + "|" + SEMICOLON_ADVICE + "|" +
-    SPACE_ADVICE + "digite a nota de novo[.]|" + TOO_LONG + ")\n" +
-    "(\n?O que foi digitado depois dela foi descartado[.] Digite de novo a partir desta nota[.]\n)?";
+    "\n?Nota inválida para o " + STUDENT + ": " + SHOWN + "(Digite um número [(]como 7 ou 7[.]5[)][.]|" +
+    COMMA_ADVICE + "|" + SEMICOLON_ADVICE + "|" + SPACE_ADVICE + "digite a nota de novo[.]|" + TOO_LONG +
+    ")\n" + "(\n?O que veio depois dela foi descartado[.] Digite de novo a partir desta nota[.]\n)?";
 std::string const TYPO_IN_A_FILE = "\n?Nota inválida na linha [1-9][0-9]* para o " + STUDENT + ": " + SHOWN +
-                                   "(Corrija o arquivo: use um número [(]por exemplo, 7 ou 7[.]5[)][.]|" +
+                                   "(Corrija o arquivo: use um número [(]como 7 ou 7[.]5[)][.]|" +
                                    COMMA_ADVICE + "|" + SEMICOLON_ADVICE + "|" + HEADER_ROW + "|" +
                                    SPACE_ADVICE + "troque-o no arquivo por um comum[.]|" + TOO_LONG + ")\n";
 std::string const EARLY_END = "\n?A entrada acabou antes da nota p[12] do aluno [0-9][.]\n";
