@@ -351,6 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
         row("signs_and_exponents", "-1,5e1;+2;.5", semicolon_advice("-1.5e1 +2 .5", true)),
         row("empty_cells_left_out", ";7;;8;", semicolon_advice("7 8")),
         row("one_grade_and_a_semicolon", "7,5;", semicolon_advice("7.5", true)),
+        row("a_grade_of_one_character", "7;", semicolon_advice("7")),
         row("forty_bytes", repeated("1;", 20), semicolon_advice(repeated("1 ", 19) + "1")),
         SpreadsheetCase{"longer_than_shown", repeated("1;", 20) + "1", repeated("1;", 20) + "...", 2,
                         number_advice(), typed_number_advice()},
@@ -362,7 +363,12 @@ INSTANTIATE_TEST_SUITE_P(
         header("not_on_the_first_line", "Nome;P1;P2", 2, false), header("one_word", "Nome", 1, false),
         header("a_grade_among_the_words", "Nome;7", 1, false),
         header("an_exponent_is_a_grade", "P1;1e5", 1, false),
-        header("a_cell_without_a_letter", "Nome;--", 1, false)),
+        header("a_cell_without_a_letter", "Nome;--", 1, false),
+        header("capital_letters_at_the_ends", "A;Z", 1, true),
+        header("small_letters_at_the_ends", "a;z", 1, true),
+        header("characters_beside_the_letters", "@[;`{", 1, false),
+        SpreadsheetCase{"a_delete_is_no_letter", "Nome;\x7f", "Nome;\\x7f", 1, number_advice(),
+                        typed_number_advice()}),
     [](auto const& info) { return info.param.name; });
 
 // Before a window that closes with the run goes, Enter is asked for: what

@@ -491,6 +491,7 @@ std::vector<FailureCase> failure_cases()
                      "8",
                      8),
          prompt(0, 1), utf16_input()},
+        {"only_two_characters_tell_utf16", std::string("7\0 \0x\0", 6), prompt(0, 1), utf16_input()},
         {"one_character_beside_a_nul_is_read_as_it_is", std::string("7\0\n", 3), prompt(0, 1),
          invalid_in_file(1, 0, 1, "7\\x00") + end_of_input(0, 2)},
 
@@ -578,16 +579,18 @@ INSTANTIATE_TEST_SUITE_P(NotGrades, RefusedEntry,
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailedRun, testing::ValuesIn(failure_cases()), case_name);
 
-// A byte-order mark is told as soon as it is whole: a program that writes
-// the input, and has not finished, is not waited for.
+// A byte-order mark is told as soon as it is whole, and so are the two
+// characters that tell UTF-16 without one: a program that writes the input,
+// and has not finished, is not waited for.
 TEST(ByteOrderMark, IsToldOnceItIsWhole)
 {
-    for (std::string const& mark : {std::string("\xfe\xff"), std::string("\xff\xfe\0\0", 4)}) {
+    for (auto const& [mark, expected] : {std::pair{std::string("\xfe\xff"), utf16_input()},
+                                         std::pair{std::string("\xff\xfe\0\0", 4), utf32_input()},
+                                         std::pair{std::string("7\0 \0", 4), utf16_input()}}) {
         Launch launch;
         Program program(launch);
         std::string output;
         std::string errors;
-        std::string const expected = mark.size() == 2 ? utf16_input() : utf32_input();
         EXPECT_EQ(Pump()
                       .feed(program.input, mark, {}, true)
                       .collect(program.output, output)

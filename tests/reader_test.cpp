@@ -130,7 +130,10 @@ TEST_F(Reading, TellsUtf16WithoutAMarkThatArrivesInPieces)
                                ".",
                                4),
               Got::utf16_input},
+             {std::string_view("0\09\0", 4), Got::utf16_input},
+             {std::string_view("\0,\0;", 4), Got::utf16_input},
              {std::string_view("7\0", 2), Got::invalid},
+             {std::string_view("x\0 \0", 4), Got::invalid},
              {std::string_view("7\0x\0", 4), Got::invalid},
              {std::string_view("7\0\0"
                                "7",
