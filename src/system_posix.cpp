@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <locale.h>
 #include <optional>
 #include <poll.h>
 #include <sys/stat.h>
