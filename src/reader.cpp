@@ -15,6 +15,38 @@ constexpr std::array<std::string_view, 2> UTF32_MARKS = {std::string_view{"\xFF\
 constexpr std::array<std::string_view, 4> MARKS = {BYTE_ORDER_MARK, UTF16_MARKS[1], UTF32_MARKS[0],
                                                    UTF32_MARKS[1]};
 
+// What a class's grades begin with: digits, points, signs, the separators
+// of a spreadsheet and white space.
+constexpr bool may_begin_grades(char character)
+{
+    return (character >= '0' && character <= '9') || character == '.' || character == ',' ||
+           character == ';' || character == '+' || character == '-' || is_entry_space(character);
+}
+
+// UTF-16 without its mark writes each of those characters beside a NUL, the
+// NUL after it (little-endian) or before it (big-endian). Two of them tell;
+// none of them begins a grade in UTF-8. Whether start may still become two,
+// and whether it is.
+constexpr std::size_t UTF16_START_LENGTH = 4;
+
+bool may_become_utf16(std::string_view start)
+{
+    auto const in_order = [&](std::size_t nul_at) {
+        for (std::size_t at = 0; at < start.size() && at < UTF16_START_LENGTH; ++at) {
+            bool const fits = at % 2 == nul_at ? start[at] == '\0' : may_begin_grades(start[at]);
+            if (!fits)
+                return false;
+        }
+        return true;
+    };
+    return in_order(0) || in_order(1);
+}
+
+bool looks_like_utf16(std::string_view start)
+{
+    return start.size() >= UTF16_START_LENGTH && may_become_utf16(start);
+}
+
 } // namespace
 
 Answer Reader::next()
@@ -144,8 +176,10 @@ std::optional<Answer> Reader::read_more()
 
 // Editors on Windows often begin a UTF-8 file with a byte-order mark, which
 // is skipped. A file saved as UTF-16 or UTF-32 begins with one too, and its
-// grades cannot be read: what it is written in then. A mark may arrive in
-// pieces.
+// grades cannot be read: what it is written in then. A file saved as UTF-16
+// without its mark is told by its first characters. A mark, or those
+// characters, may arrive in pieces. A person at a terminal types no UTF-16,
+// and is not kept waiting for a second key.
 std::optional<Answer> Reader::skip_byte_order_mark()
 {
     auto const may_become_a_mark = [](std::string_view start) {
@@ -153,12 +187,17 @@ std::optional<Answer> Reader::skip_byte_order_mark()
             return start.size() < mark.size() && mark.starts_with(start);
         });
     };
-    while (may_become_a_mark(buffered()) && read()) {
+    auto const may_become_unmarked_utf16 = [this](std::string_view start) {
+        return !from_terminal_ && start.size() < UTF16_START_LENGTH && may_become_utf16(start);
+    };
+    while ((may_become_a_mark(buffered()) || may_become_unmarked_utf16(buffered())) && read()) {
     }
     std::string_view const start = buffered();
     if (start.starts_with(UTF32_MARKS[0]) || start.starts_with(UTF32_MARKS[1]))
         return Utf32Input{};
     if (start.starts_with(UTF16_MARKS[0]) || start.starts_with(UTF16_MARKS[1]))
+        return Utf16Input{};
+    if (!from_terminal_ && looks_like_utf16(start))
         return Utf16Input{};
     if (start.starts_with(BYTE_ORDER_MARK))
         begin_ += BYTE_ORDER_MARK.size();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -445,8 +446,38 @@ Failure failure_of(Error error)
     }
 }
 
+#ifdef __GLIBC__
+namespace {
+
+// The user's language for the C library's words, as UTF-8, which the
+// messages are written in, whatever the user's character set: nothing where
+// the user's locale, or C.UTF-8, is not installed. A locale of its own, so
+// that the run's stays as it was: setlocale(LC_MESSAGES, "") would also
+// load nothing in a static program, where no part of the program reads
+// that category.
+locale_t users_language()
+{
+    locale_t const messages = ::newlocale(LC_MESSAGES_MASK, "", locale_t{});
+    if (messages == locale_t{})
+        return messages;
+    locale_t const in_utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", messages);
+    if (in_utf8 == locale_t{})
+        ::freelocale(messages);
+    return in_utf8;
+}
+
+} // namespace
+#endif
+
+// In the user's language where the C library has it, asked only when a
+// failure is told, so that a run without one costs nothing more.
 char const* error_text(Error error)
 {
+#ifdef __GLIBC__
+    static locale_t const users = users_language();
+    if (users != locale_t{})
+        return ::strerror_l(error, users);
+#endif
     return std::strerror(error);
 }
 

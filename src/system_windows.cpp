@@ -437,9 +437,10 @@ char const* error_text(Error error)
     if (length == 0) {
         std::array<char, 32> number{};
         auto const written = std::to_chars(number.data(), number.data() + number.size(), error);
-        std::string_view const unknown = "erro desconhecido ";
+        std::string_view const unknown = "erro desconhecido (código ";
         char* end = std::copy(unknown.begin(), unknown.end(), text.begin());
         end = std::copy(number.data(), written.ptr, end);
+        *end++ = ')';
         *end = '\0';
         return text.data();
     }

@@ -101,19 +101,22 @@ at_terminal() { # keys until
 # way brings a message of its own, so there are as many messages as ways.
 run() { "${grades[@]}" 2>&1 >"${1:-/dev/null}" || true; }
 ways=(
-  '^Nota inválida na linha .*Use um número' 'run <<<"x"'
-  '^Nota inválida na linha .*Use ponto decimal' 'run <<<"7,5"'
+  '^Nota inválida na linha .*use um número' 'run <<<"x"'
+  '^Nota inválida na linha .*Use ponto em vez de vírgula' 'run <<<"7,5"'
   '^Nota inválida na linha .*Contém um espaço' "printf '7\\xc2\\xa0\\n' | run"
-  '^Nota inválida na linha .*Longa demais' "head -c 5000 /dev/zero | tr '\\0' 1 | run"
+  '^Nota inválida na linha .*Use espaços entre as notas:' 'run <<<"5;6"'
+  '^Nota inválida na linha .*Use espaços entre as notas e ponto' 'run <<<"7,5;8"'
+  '^Nota inválida na linha .*parece um cabeçalho' 'run <<<"Nome;P1;P2"'
+  '^Nota inválida na linha .*Valor longo demais' "head -c 5000 /dev/zero | tr '\\0' 1 | run"
   '^A entrada acabou' 'run </dev/null'
   '^Erro ao ler a entrada' 'run </'
   '^Erro ao escrever a saída' 'run /dev/full <"$(dirname "$0")/example_class.txt"'
   '^A entrada está em UTF-16' "printf '\\xff\\xfe7\\0' | run"
   '^A entrada está em UTF-32' "printf '\\xff\\xfe\\0\\0007\\0\\0\\0' | run"
   '^Nota inválida para o aluno .*Digite um número' "at_terminal 'x\\n' 'Digite um número'"
-  '^Nota inválida para o aluno .*Use ponto decimal' "at_terminal '7,5\\n' 'Use ponto decimal'"
+  '^Nota inválida para o aluno .*Use ponto em vez de vírgula' "at_terminal '7,5\\n' 'Use ponto em vez'"
   '^Nota inválida para o aluno .*Contém um espaço' "at_terminal '7\\xc2\\xa0\\n' 'digite a nota de novo'"
-  '^O que você digitou depois' "at_terminal 'x\\n5\\n' 'continue a partir desta nota'"
+  '^O que veio depois' "at_terminal 'x\\n5\\n' 'a partir desta nota'"
 )
 messages=
 for ((way = 0; way < ${#ways[@]}; way += 2)); do
@@ -131,7 +134,8 @@ messages=$(sort -u <<<"${messages%$'\n'}")
 pattern_of() {
   sed -E -e 's/[][().*^$\\+?{}|]/\\&/g' \
     -e 's/linha [0-9]+ /linha [^ ]+ /' -e 's/aluno [0-9]+ /aluno [^ ]+ /' -e 's/\\\(p[0-9]\\\)/\\(p[^ ]+\\)/' \
-    -e 's/: "[^"]*"\\\. /: "[^"]+"\\. /' -e 's/(Use ponto decimal: ).*/\1[^ ]+/' \
+    -e 's/: "[^"]*"\\\. /: "[^"]+"\\. /' -e 's/(Use ponto em vez de vírgula: ).*/\1[^ ]+/' \
+    -e 's/(Use espaços entre as notas( e ponto em vez de vírgula)?: ).*/\1.+/' \
     -e 's/nota p[0-9] /nota p[^ ]+ /' -e 's/aluno [0-9]+\\\.$/aluno [^ ]+\\./' \
     -e 's/^(Erro ao (ler a entrada|escrever a saída): ).*/\1[^ ]+/' <<<"$1"
 }
@@ -151,7 +155,27 @@ join_continuations() {
 flatten() { sed -e ':a' -e 'N' -e '$!ba' -e 's/\xe2\x80\x90\n *//g' -e 's/-\n */-/g' -e 's/\n */ /g' | tr -s ' '; }
 occurrences() { { grep -oE -- "$1" "$2" || true; } | wc -l; } # pattern file
 
+# A text's example of a file saved from a spreadsheet: the lines after
+# `cat planilha.csv` (`type` on Windows) are the file, and those after
+# `grades < planilha.csv ...` up to the end of the example what the program
+# writes on standard error for it.
+check_spreadsheet_example() { # page
+  awk -v file="$work/planilha.csv" -v told="$work/told" '
+    { sub(/^ +/, "") }
+    /^(\$ )?(cat|type) planilha\.csv$/ { part = "file"; next }
+    /^(\$ )?grades(\.exe)? < planilha\.csv/ { part = "told"; next }
+    part != "" && (/^$/ || /^```/) { exit }
+    part == "file" { print > file }
+    part == "told" { print > told }' "$1"
+  [[ -s $work/planilha.csv && -s $work/told ]] || fail "$1 has no example of a file saved from a spreadsheet"
+  "${grades[@]}" <"$work/planilha.csv" 2>&1 >/dev/null | tr -d '\r' >"$work/written" || true
+  cmp -s "$work/told" "$work/written" ||
+    fail "$1 shows for its spreadsheet's file:"$'\n'"$(cat "$work/told")"$'\n'"but the program writes:"$'\n'"$(cat "$work/written")"
+  rm -f "$work/planilha.csv" "$work/told"
+}
+
 for page in "$@"; do
+  [[ $page != *.txt && $page != *.md ]] || check_spreadsheet_example "$page"
   # One long line per paragraph, without hyphenation, so that phrases are
   # found whole.
   if [[ $page == *.txt ]]; then
@@ -163,6 +187,20 @@ for page in "$@"; do
     [[ ! -s $work/warnings ]] || fail "$page renders with warnings: $(cat "$work/warnings")"
     # At 80 columns man sets a line length of 78; groff alone, of 80.
     problems=()
+    # On a narrow terminal (MANWIDTH=50, or 40) every line can still break.
+    for length in 38 48; do
+      LC_ALL=C.UTF-8 "$groff" -k -man -Tutf8 -rLL=${length}n -P-cbou "$page" >/dev/null 2>"$work/warnings"
+      [[ ! -s $work/warnings ]] || problems+=("at a line length of $length: $(cat "$work/warnings")")
+    done
+    # English hyphenation patterns break Portuguese words wrongly: the
+    # Portuguese page turns hyphenation off, and reads the same with it
+    # forced off.
+    if [[ $page == *pt_BR* ]]; then
+      LC_ALL=C.UTF-8 "$groff" -k -man -Tutf8 -rLL=78n -P-cbou "$page" >"$work/as-set" 2>/dev/null
+      LC_ALL=C.UTF-8 "$groff" -k -man -Tutf8 -rLL=78n -rHY=0 -P-cbou "$page" >"$work/unhyphenated" 2>/dev/null
+      hyphenated=$(diff "$work/unhyphenated" "$work/as-set" | grep '^>' || true)
+      [[ -z $hyphenated ]] || problems+=("at a line length of 78, words hyphenated:"$'\n'"$hyphenated")
+    fi
     for length in 78 80; do
       LC_ALL=C.UTF-8 "$groff" -k -man -Tutf8 -rLL=${length}n -P-cbou "$page" >"$work/narrow" 2>/dev/null
       wide=$(LC_ALL=C.UTF-8 grep -nP '^.{81,}' "$work/narrow" || true)

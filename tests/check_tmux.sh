@@ -106,8 +106,8 @@ answer() { # student grade_number typed
   text "$3"
   keys Enter
 }
-typo="Nota inválida para o aluno 0 (p1): \"x\". Digite um número, como 7 ou 7.5."
-dropped="O que você digitou depois foi descartado: continue a partir desta nota."
+typo="Nota inválida para o aluno 0 (p1): \"x\". Digite um número (como 7 ou 7.5)."
+dropped="O que veio depois dela foi descartado. Digite de novo a partir desta nota."
 
 # x Enter, then a grade typed with a pause inside it, longer than the wait's
 # quiet time: none of it answers the prompt asked again; the grades typed
@@ -224,7 +224,7 @@ x
 ^[[201~$(prompt 0 2)Media= 21.500000
 
 $(prompt 1 1)$(prompt 1 2)
-Nota inválida para o aluno 1 (p2): \"x\". Digite um número, como 7 ou 7.5.
+Nota inválida para o aluno 1 (p2): \"x\". Digite um número (como 7 ou 7.5).
 $dropped
 $(prompt 1 2)8
 Media= 10.250000

@@ -169,9 +169,9 @@ printf '\r' >&9
 end_session
 [[ $status == 0 ]] || fail "the console run ended with status $status; it showed: $(screen_text)"
 screen_text >"$work/screen"
-grep -q '^Nota inválida para o aluno 0 (p1): "notação". Digite um número, como 7 ou 7.5.$' "$work/screen" ||
+grep -q '^Nota inválida para o aluno 0 (p1): "notação". Digite um número (como 7 ou 7\.5)\.$' "$work/screen" ||
   fail "the console did not show the entry as typed: $(cat "$work/screen")"
-grep -q '^Nota inválida para o aluno 0 (p1): "7,5". Use ponto decimal: 7.5.$' "$work/screen" ||
+grep -q '^Nota inválida para o aluno 0 (p1): "7,5". Use ponto em vez de vírgula: "7\.5"\.$' "$work/screen" ||
   fail "the console did not show the typo on a line of its own: $(cat "$work/screen")"
 grep -qx '7\.5' "$work/screen" || fail "the console did not show the grade dropped in the wait: $(cat "$work/screen")"
 grep -qxF -e "$example_report" -e "${example_report% }" "$work/screen" ||
@@ -193,7 +193,7 @@ wait_for 'Aluno 0 Informe a nota p1:'
 printf '%1022s7.5 8\r' '' >&9
 wait_for 'Aluno 1 Informe a nota p1:'
 printf 'x\r12345\r' >&9
-wait_for 'O que você digitou depois foi descartado'
+wait_for 'O que veio depois dela foi descartado'
 wait_for 'Aluno 1 Informe a nota p1:' 2
 for place in $(seq 2 19); do
   printf '%s\r' "${example_grades[place]}" >&9

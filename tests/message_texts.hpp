@@ -21,7 +21,7 @@ inline constexpr char const* OPEN_FOR_WRITING = "está aberta só para escrita";
 inline constexpr char const* OPEN_FOR_READING = "está aberta só para leitura"; // the output
 inline constexpr char const* DIRECTORY = "é um diretório";
 inline constexpr char const* PERMISSION = "permissão negada";
-inline constexpr char const* DEVICE = "erro de entrada e saída";
+inline constexpr char const* DEVICE = "erro de entrada/saída";
 inline constexpr char const* NOT_FOR_READING = "não aceita leitura";
 inline constexpr char const* NOT_FOR_WRITING = "não aceita escrita";
 } // namespace reason_text
@@ -31,35 +31,50 @@ inline constexpr char const* NOT_FOR_WRITING = "não aceita escrita";
 // commas make a grade of, `corrected`.
 inline std::string number_advice()
 {
-    return "Use um número, como 7 ou 7.5.";
+    return "Corrija o arquivo: use um número (como 7 ou 7.5).";
 }
 
 inline std::string typed_number_advice()
 {
-    return "Digite um número, como 7 ou 7.5.";
+    return "Digite um número (como 7 ou 7.5).";
 }
 
 inline std::string decimal_point_advice(std::string const& corrected)
 {
-    return "Use ponto decimal: " + corrected + ".";
+    return "Use ponto em vez de vírgula: \"" + corrected + "\".";
+}
+
+// For a row of a spreadsheet saved as CSV, which would be the grades
+// `corrected` were each semicolon a space, and each decimal comma a point
+// where it has some.
+inline std::string semicolon_advice(std::string const& corrected, bool with_decimal_commas = false)
+{
+    return std::string{"Use espaços entre as notas"} +
+           (with_decimal_commas ? " e ponto em vez de vírgula" : "") + ": \"" + corrected + "\".";
+}
+
+// For a spreadsheet's header row at the start of a file.
+inline std::string header_row_advice()
+{
+    return "Esta linha parece um cabeçalho, sem notas: apague-a do arquivo.";
 }
 
 // For an entry that holds a space other than the plain one: from a file or
 // a pipe, and at a terminal.
 inline std::string other_space_advice()
 {
-    return "Contém um espaço incomum: salve o arquivo com espaços comuns.";
+    return "Contém um espaço especial: troque-o no arquivo por um comum.";
 }
 
 inline std::string typed_other_space_advice()
 {
-    return "Contém um espaço incomum: digite a nota de novo.";
+    return "Contém um espaço especial: digite a nota de novo.";
 }
 
 // For an entry longer than any grade may be.
 inline std::string too_long_advice()
 {
-    return "Longa demais: uma nota tem no máximo 4096 bytes.";
+    return "Valor longo demais: uma nota tem no máximo 4096 bytes.";
 }
 
 // An invalid entry, shown as `shown`, where the program was told it was: `where`
@@ -88,7 +103,7 @@ inline std::string invalid_at_terminal(int student, int grade_number, std::strin
 // After a typo at a terminal, when what was typed after it was dropped too.
 inline std::string dropped_input()
 {
-    return "O que você digitou depois foi descartado: continue a partir desta nota.\n";
+    return "O que veio depois dela foi descartado. Digite de novo a partir desta nota.\n";
 }
 
 inline std::string end_of_input(int student, int grade_number)

@@ -292,4 +292,82 @@ INSTANTIATE_TEST_SUITE_P(
                         repeated("1" + SHOWN_NO_BREAK_SPACE, 20) + "...", Advised::too_long}),
     [](auto const& info) { return info.param.name; });
 
+// The advice for what a spreadsheet saves as CSV: a row that would be
+// grades were each semicolon a space, and each decimal comma a point, from
+// a file as at a terminal, shown corrected while the entry is shown whole;
+// and a header row, the names of the columns separated by semicolons or
+// commas, only on a file's first line.
+struct SpreadsheetCase {
+    std::string name;
+    std::string entry;
+    std::string shown;
+    int line;
+    std::string file_advice;
+    std::string terminal_advice;
+};
+
+void PrintTo(SpreadsheetCase const& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+SpreadsheetCase row(std::string name, std::string const& entry, std::string const& advice)
+{
+    return {std::move(name), entry, entry, 2, advice, advice};
+}
+
+SpreadsheetCase no_row(std::string name, std::string const& entry)
+{
+    return {std::move(name), entry, entry, 2, number_advice(), typed_number_advice()};
+}
+
+SpreadsheetCase header(std::string name, std::string const& entry, int line, bool is_header)
+{
+    return {std::move(name),      entry, entry, line, is_header ? header_row_advice() : number_advice(),
+            typed_number_advice()};
+}
+
+class Spreadsheet : public Messages, public testing::WithParamInterface<SpreadsheetCase> {};
+
+TEST_P(Spreadsheet, RowsAndHeadersGetAdviceOfTheirOwn)
+{
+    SpreadsheetCase const& expected = GetParam();
+    for (bool const at_terminal : {false, true}) {
+        tell([&](Output& errors) {
+            print_invalid_entry(errors, at_terminal, 0, 1, expected.entry, expected.line);
+        });
+    }
+    EXPECT_EQ(simulated_streams.errors,
+              invalid_in_file(expected.line, 0, 1, expected.shown, expected.file_advice) +
+                  invalid_at_terminal(0, 1, expected.shown, expected.terminal_advice));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, Spreadsheet,
+    testing::Values(
+        row("two_grades", "7;8", semicolon_advice("7 8")),
+        row("decimal_commas", "7,5;8", semicolon_advice("7.5 8", true)),
+        row("signs_and_exponents", "-1,5e1;+2;.5", semicolon_advice("-1.5e1 +2 .5", true)),
+        row("empty_cells_left_out", ";7;;8;", semicolon_advice("7 8")),
+        row("one_grade_and_a_semicolon", "7,5;", semicolon_advice("7.5", true)),
+        row("a_grade_of_one_character", "7;", semicolon_advice("7")),
+        row("forty_bytes", repeated("1;", 20), semicolon_advice(repeated("1 ", 19) + "1")),
+        SpreadsheetCase{"longer_than_shown", repeated("1;", 20) + "1", repeated("1;", 20) + "...", 2,
+                        number_advice(), typed_number_advice()},
+        no_row("a_cell_that_is_no_grade", "7;x"), no_row("a_comma_that_ends_a_cell", "7,;8"),
+        no_row("two_commas_in_a_cell", "7,5,5;8"), no_row("semicolons_alone", ";;"),
+        no_row("commas_without_semicolons", "7,5,8"), header("a_header_row", "Nome;P1;P2", 1, true),
+        header("separated_by_commas", "Nome,P1,P2", 1, true),
+        header("with_accents", "Média;Situação", 1, true), header("with_empty_cells", ";Nome;;P2;", 1, true),
+        header("not_on_the_first_line", "Nome;P1;P2", 2, false), header("one_word", "Nome", 1, false),
+        header("a_grade_among_the_words", "Nome;7", 1, false),
+        header("an_exponent_is_a_grade", "P1;1e5", 1, false),
+        header("a_cell_without_a_letter", "Nome;--", 1, false),
+        header("capital_letters_at_the_ends", "A;Z", 1, true),
+        header("small_letters_at_the_ends", "a;z", 1, true),
+        header("characters_beside_the_letters", "@[;`{", 1, false),
+        SpreadsheetCase{"a_delete_is_no_letter", "Nome;\x7f", "Nome;\\x7f", 1, number_advice(),
+                        typed_number_advice()}),
+    [](auto const& info) { return info.param.name; });
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
@@ -80,6 +81,32 @@ char const* helper(char const* variable, char const* built)
 {
     char const* chosen = std::getenv(variable);
     return chosen != nullptr && *chosen != '\0' ? chosen : built;
+}
+
+// The test's environment with `variables` added, each in place of one of
+// the same name, and the last of a name in place of those before it; ended
+// by a null pointer. The strings stay valid as long as `variables` and the
+// test's environment do.
+std::vector<char const*> run_environment(std::vector<std::string> const& variables)
+{
+    auto const name_of = [](std::string_view variable) { return variable.substr(0, variable.find('=')); };
+    std::vector<char const*> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        bool const replaced = std::any_of(variables.begin(), variables.end(), [&](std::string const& added) {
+            return name_of(added) == name_of(*variable);
+        });
+        if (!replaced)
+            environment.push_back(*variable);
+    }
+    for (auto added = variables.begin(); added != variables.end(); ++added) {
+        bool const replaced = std::any_of(std::next(added), variables.end(), [&](std::string const& later) {
+            return name_of(later) == name_of(*added);
+        });
+        if (!replaced)
+            environment.push_back(added->c_str());
+    }
+    environment.push_back(nullptr);
+    return environment;
 }
 
 // The command line: the program under its emulator, if it needs one; under
@@ -428,6 +455,8 @@ Program::Program(Launch const& launch)
     for (std::string const& word : command)
         argv.push_back(word.c_str());
     argv.push_back(nullptr);
+    // Made before the fork: the child only execs.
+    std::vector<char const*> environment = run_environment(launch.environment);
 
     id_ = ::fork();
     if (id_ < 0)
@@ -459,7 +488,8 @@ Program::Program(Launch const& launch)
                 ::execve(argv[0], const_cast<char* const*>(argv.data()), no_environment);
             ::_exit(127);
         }
-        ::execvp(argv[0], const_cast<char* const*>(argv.data()));
+        ::execvpe(argv[0], const_cast<char* const*>(argv.data()),
+                  const_cast<char* const*>(environment.data()));
         ::_exit(127);
     }
     ended = Descriptor(static_cast<int>(::syscall(SYS_pidfd_open, id_, 0)));

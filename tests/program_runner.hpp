@@ -117,6 +117,10 @@ struct Launch {
     // grades (under its emulator, if it needs one) as "$@", in this shell.
     std::string shell_script;
     std::string shell = "bash";
+    // Variables that the run's environment holds besides the test's own,
+    // or in their place, each as NAME=value; of two with one name, the
+    // later.
+    std::vector<std::string> environment;
 };
 
 // Every standard stream on the pseudo-terminal, as at a keyboard.

@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -426,6 +427,19 @@ std::vector<FailureCase> failure_cases()
         {"a_comma_in_a_much_longer_entry_gets_no_advice", example_with(2, "7," + std::string(3000, '5')),
          STUDENT_0_AND_P1_OF_1, invalid_in_file(3, 1, 1, "7," + std::string(38, '5') + "...")},
         {"at_a_later_student", example_with(2, "x"), STUDENT_0_AND_P1_OF_1, invalid_in_file(3, 1, 1, "x")},
+        // A spreadsheet's rows saved as CSV, and its header row, as a run
+        // tells them; which entries get the advice is the table of
+        // print_invalid_entry's tests, in tests/messages_test.cpp.
+        {"rows_of_a_spreadsheet",
+         "\xef\xbb\xbf"
+         "7,5;8\r\n5;6\r\n",
+         prompt(0, 1),
+         invalid_in_file(1, 0, 1, "7,5;8", semicolon_advice("7.5 8", true)) +
+             invalid_in_file(2, 0, 2, "5;6", semicolon_advice("5 6")) + end_of_input(1, 1)},
+        {"header_row_of_a_spreadsheet", "Nome;P1;P2\n7 8\n", prompt(0, 1),
+         invalid_in_file(1, 0, 1, "Nome;P1;P2", header_row_advice()) + end_of_input(1, 2)},
+        {"header_row_on_a_later_line", "7\nNome;P1;P2\n", prompt(0, 1) + prompt(0, 2),
+         invalid_in_file(2, 0, 2, "Nome;P1;P2") + end_of_input(1, 1)},
         // Lines end at LF, CR LF and CR alone.
         {"line_counted_past_blank_lines", "\n\n7\n\n \t\n8 x\n",
          prompt(0, 1) + prompt(0, 2) + "Media= 7.500000 \n\n" + prompt(1, 1),
@@ -464,6 +478,22 @@ std::vector<FailureCase> failure_cases()
                      6),
          prompt(0, 1), utf16_input()},
         {"utf16_mark_alone", "\xff\xfe", prompt(0, 1), utf16_input()},
+        // Without its mark, UTF-16 is told by its first two characters.
+        {"utf16_little_endian_without_a_mark",
+         std::string("7\0 \0"
+                     "8\0\r\0\n\0",
+                     10),
+         prompt(0, 1), utf16_input()},
+        {"utf16_big_endian_without_a_mark",
+         std::string("\0\n\0"
+                     "7\0 \0"
+                     "8",
+                     8),
+         prompt(0, 1), utf16_input()},
+        {"only_two_characters_tell_utf16", std::string("7\0 \0x\0", 6), prompt(0, 1), utf16_input()},
+        {"one_character_beside_a_nul_is_read_as_it_is", std::string("7\0\n", 3), prompt(0, 1),
+         invalid_in_file(1, 0, 1, "7\\x00") + end_of_input(0, 2)},
+
         {"utf32_little_endian",
          std::string("\xff\xfe\0\0"
                      "7\0\0\0\n\0\0\0",
@@ -548,16 +578,18 @@ INSTANTIATE_TEST_SUITE_P(NotGrades, RefusedEntry,
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailedRun, testing::ValuesIn(failure_cases()), case_name);
 
-// A byte-order mark is told as soon as it is whole: a program that writes
-// the input, and has not finished, is not waited for.
+// A byte-order mark is told as soon as it is whole, and so are the two
+// characters that tell UTF-16 without one: a program that writes the input,
+// and has not finished, is not waited for.
 TEST(ByteOrderMark, IsToldOnceItIsWhole)
 {
-    for (std::string const& mark : {std::string("\xfe\xff"), std::string("\xff\xfe\0\0", 4)}) {
+    for (auto const& [mark, expected] : {std::pair{std::string("\xfe\xff"), utf16_input()},
+                                         std::pair{std::string("\xff\xfe\0\0", 4), utf32_input()},
+                                         std::pair{std::string("7\0 \0", 4), utf16_input()}}) {
         Launch launch;
         Program program(launch);
         std::string output;
         std::string errors;
-        std::string const expected = mark.size() == 2 ? utf16_input() : utf32_input();
         EXPECT_EQ(Pump()
                       .feed(program.input, mark, {}, true)
                       .collect(program.output, output)
@@ -702,7 +734,10 @@ TEST(BrokenPipe, FailsTheLastWriteOnce)
 // the program has taken what it sent.
 class ResetConnection : public testing::Test {
   protected:
-    ProgramRun run_until_reset(std::string const& sent)
+    // The run's words for the failure are the C library's English ones,
+    // unless `environment` asks for a language.
+    ProgramRun run_until_reset(std::string const& sent,
+                               std::vector<std::string> environment = {"LC_ALL=C", "LANGUAGE="})
     {
         Descriptor listener{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
         sockaddr_in address{};
@@ -720,6 +755,7 @@ class ResetConnection : public testing::Test {
         RunRequest request;
         request.standard_input = StandardInput::file;
         request.input_file = client.get();
+        request.environment = std::move(environment);
         Program program(request);
         EXPECT_EQ(::write(server.get(), sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
         int waiting = 1;
@@ -760,6 +796,54 @@ TEST_F(ResetConnection, AfterAnInvalidEntryIsTold)
     EXPECT_EQ(run.errors, invalid_in_file(1, 0, 1, "x") + CONNECTION_RESET);
     EXPECT_EQ(run.exit_status, 1);
 }
+
+// The C library's own words for a failure, as a user's environment asks for
+// them: in the user's language where its locale and the C library's
+// catalogue for it are installed (Debian: locales-all and libc-l10n), as
+// UTF-8, as every message is, whatever the user's character set; in the C
+// library's English otherwise. Every variable that picks a language is set, so that the
+// test's own environment picks none.
+struct LanguageCase {
+    std::string name;
+    std::vector<std::string> environment;
+    bool portuguese;
+};
+
+class SystemWords : public ResetConnection, public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(SystemWords, AreInTheUsersLanguageWhereItIsInstalled)
+{
+    if (windows_build())
+        GTEST_SKIP() << POSIX_ONLY;
+    LanguageCase const& language = GetParam();
+    if (language.portuguese && emulated())
+        GTEST_SKIP() << "the locales installed are this machine's, in its byte order";
+    for (char const* name : {"pt_BR.UTF-8", "pt_BR", "C.UTF-8"}) {
+        locale_t const installed = ::newlocale(LC_ALL_MASK, name, locale_t{});
+        if (installed == locale_t{})
+            GTEST_SKIP() << "the locale " << name << " is not installed (Debian: locales-all)";
+        ::freelocale(installed);
+    }
+    if (::access("/usr/share/locale/pt_BR/LC_MESSAGES/libc.mo", R_OK) != 0)
+        GTEST_SKIP() << "the C library's catalogue for pt_BR is not installed (Debian: libc-l10n)";
+    std::vector<std::string> environment = {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LC_CTYPE=", "LANG="};
+    environment.insert(environment.end(), language.environment.begin(), language.environment.end());
+    ProgramRun const run = run_until_reset("7", environment);
+    EXPECT_EQ(run.errors,
+              language.portuguese ? read_failure("Conexão fechada pela outra ponta") : CONNECTION_RESET);
+    EXPECT_EQ(run.exit_status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, SystemWords,
+    testing::Values(LanguageCase{"all_in_portuguese", {"LC_ALL=pt_BR.UTF-8"}, true},
+                    LanguageCase{"portuguese_by_lang", {"LANG=pt_BR.UTF-8"}, true},
+                    LanguageCase{"only_the_messages_in_portuguese", {"LC_MESSAGES=pt_BR.UTF-8"}, true},
+                    LanguageCase{"portuguese_in_latin_1", {"LC_ALL=pt_BR"}, true},
+                    LanguageCase{"a_locale_not_installed", {"LC_ALL=pt_XX.UTF-8"}, false},
+                    LanguageCase{"a_language_without_a_locale", {"LANGUAGE=pt_BR"}, false},
+                    LanguageCase{"nothing_asked", {}, false}),
+    [](testing::TestParamInfo<LanguageCase> const& info) { return info.param.name; });
 
 // With standard error closed, a run that fails still ends with status 1.
 TEST(ClosedErrors, StillEndAFailedRunWithStatusOne)

@@ -4,6 +4,7 @@
 // tests.
 #pragma once
 
+#include "message_texts.hpp"
 #include "reader.hpp"
 #include "screen.hpp"
 #include "simulated_system.hpp"
@@ -170,7 +171,7 @@ class Reading : public testing::Test {
     {
         std::size_t const before = simulated_streams.errors.size();
         EXPECT_TRUE(::wait_after_typo(os::standard_streams().input, reader(), screen()));
-        return simulated_streams.errors.find("O que você digitou", before) != std::string::npos;
+        return simulated_streams.errors.find(dropped_input(), before) != std::string::npos;
     }
 
     // A terminal in canonical mode that echoes, or in raw mode.

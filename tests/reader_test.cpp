@@ -114,6 +114,44 @@ TEST_F(Reading, TellsUtf16InputThatArrivesInPieces)
     }
 }
 
+// Without its mark, UTF-16 is told by two characters that may begin a
+// class, each beside a NUL, however they arrive; at a terminal, or with one
+// such character alone, the bytes are read as they are.
+TEST_F(Reading, TellsUtf16WithoutAMarkThatArrivesInPieces)
+{
+    for (auto const& [input, kind] : std::initializer_list<std::pair<std::string_view, Got>>{
+             {std::string_view("7\0 \0", 4), Got::utf16_input},
+             {std::string_view("\0"
+                               "7\0\n",
+                               4),
+              Got::utf16_input},
+             {std::string_view("\r\0\n\0", 4), Got::utf16_input},
+             {std::string_view("\0-\0"
+                               ".",
+                               4),
+              Got::utf16_input},
+             {std::string_view("0\09\0", 4), Got::utf16_input},
+             {std::string_view("\0,\0;", 4), Got::utf16_input},
+             {std::string_view("7\0", 2), Got::invalid},
+             {std::string_view("x\0 \0", 4), Got::invalid},
+             {std::string_view("7\0x\0", 4), Got::invalid},
+             {std::string_view("7\0\0"
+                               "7",
+                               4),
+              Got::invalid},
+             {std::string_view("\0\0\0\0", 4), Got::invalid},
+         }) {
+        reset();
+        simulated_streams.input = input;
+        simulated_streams.largest_read = 1;
+        EXPECT_EQ(next().kind, kind) << testing::PrintToString(input);
+    }
+    reset();
+    at_terminal(false);
+    simulated_streams.input = std::string_view("7\0 \0", 4);
+    EXPECT_EQ(next().kind, Got::invalid);
+}
+
 // UTF-32's little-endian mark begins as UTF-16's does: the first four
 // bytes tell them apart, however they arrive.
 TEST_F(Reading, TellsUtf32InputThatArrivesInPieces)

@@ -1156,10 +1156,10 @@ TEST_F(WaitAfterATypo, EchoesALineEndAsCrLfWhereLineFeedsOnlyMoveDown)
     start(at_terminal(settings));
     expect_screen_bytes(prompt(0, 1));
     type("x\n");
-    screen_until("como 7 ou 7.5.\r\n");
+    screen_until(on_screen(typed_number_advice() + "\n"));
     ASSERT_TRUE(modes_become(true));
     type("55\n");
-    EXPECT_EQ(screen_until("O que você digitou"), "55\r\n");
+    EXPECT_EQ(screen_until(dropped_input().substr(0, 20)), "55\r\n");
 }
 
 // A long paste in the wait where line feeds only move the cursor down: the
@@ -1172,7 +1172,7 @@ TEST_F(WaitAfterATypo, EchoesALongPasteAsCrLfWhereLineFeedsOnlyMoveDown)
     start(at_terminal(settings));
     expect_screen_bytes(prompt(0, 1));
     type("x\n");
-    screen_until("como 7 ou 7.5.\r\n");
+    screen_until(on_screen(typed_number_advice() + "\n"));
     ASSERT_TRUE(modes_become(true));
     std::string paste;
     std::string shown;
@@ -1181,7 +1181,7 @@ TEST_F(WaitAfterATypo, EchoesALongPasteAsCrLfWhereLineFeedsOnlyMoveDown)
         shown += "7\r\n";
     }
     type(paste);
-    EXPECT_EQ(screen_until("O que você digitou"), shown);
+    EXPECT_EQ(screen_until(dropped_input().substr(0, 20)), shown);
     screen_until(prompt(0, 1));
     type("\x04");
     EXPECT_EQ(exit_status(), 1);
@@ -1251,7 +1251,7 @@ TEST_F(WaitAfterATypo, LeavesAnIgnoredSignalIgnoredWhereItKeepsTheModes)
     original_ = modes();
     expect_screen(prompt(0, 1));
     type("x\r");
-    screen_until("como 7 ou 7.5.");
+    screen_until(typed_number_advice());
     EXPECT_TRUE(has_its_own_modes()) << "in the wait";
     screen_until(prompt(0, 1));
     ::kill(program_->id(), SIGINT);

@@ -58,8 +58,7 @@ TEST_F(Reading, StartsTheNoteBelowWhatItDropsAfterATypoTypedAhead)
     ASSERT_EQ(next().kind, Got::invalid);
     EXPECT_TRUE(wait_after_typo());
     EXPECT_EQ(simulated_streams.shown, "7");
-    EXPECT_EQ(simulated_streams.errors,
-              "\nO que você digitou depois foi descartado: continue a partir desta nota.\n");
+    EXPECT_EQ(simulated_streams.errors, "\n" + dropped_input());
 }
 
 // At a console that echoes a key only once it is read, as a Windows console
@@ -79,7 +78,7 @@ TEST_F(Reading, ShowsWhatWasTypedAheadWhereNothingEchoedItYet)
     EXPECT_TRUE(wait_after_typo());
     EXPECT_EQ(simulated_streams.shown, "12345\n");
     EXPECT_EQ(simulated_streams.errors,
-              "O que você digitou depois foi descartado: continue a partir desta nota.\n");
+              dropped_input());
     EXPECT_EQ(entries(1), (std::vector{grade("7")}));
 }
 
@@ -164,8 +163,7 @@ TEST_F(Reading, LeavesTheEchoToATerminalItCannotWrite)
     ASSERT_EQ(next().kind, Got::invalid);
     EXPECT_TRUE(wait_after_typo());
     EXPECT_EQ(simulated_streams.shown, "");
-    EXPECT_EQ(simulated_streams.errors,
-              "\nO que você digitou depois foi descartado: continue a partir desta nota.\n");
+    EXPECT_EQ(simulated_streams.errors, "\n" + dropped_input());
     EXPECT_EQ(entries(1), (std::vector{grade("7")}));
 }
 

@@ -5,7 +5,8 @@
 // without the line break that ends it. tests/check_windows.sh builds it
 // with src/system_windows.cpp and runs it under wine in Brazilian
 // Portuguese, whose texts have accents: with FormatMessageA they came out
-// in the ANSI code page, which a message in UTF-8 shows garbled.
+// in the ANSI code page, which a message in UTF-8 shows garbled. An error
+// that the system has no text for is told by its code.
 
 #include "system.hpp"
 
@@ -40,22 +41,26 @@ int main()
 {
     int compared = 0;
     int beyond_ascii = 0;
+    int unknown = 0;
     int wrong = 0;
     for (DWORD error = 1; error < 16'000; ++error) {
-        std::string const expected = windows_text(error);
-        if (expected.empty())
-            continue;
-        ++compared;
-        if (std::any_of(expected.begin(), expected.end(),
-                        [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }))
-            ++beyond_ascii;
+        std::string expected = windows_text(error);
+        if (expected.empty()) {
+            expected = "erro desconhecido (código " + std::to_string(error) + ")";
+            ++unknown;
+        } else {
+            ++compared;
+            if (std::any_of(expected.begin(), expected.end(),
+                            [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }))
+                ++beyond_ascii;
+        }
         std::string const written = os::error_text(error);
         if (written != expected && ++wrong <= 10)
             std::printf("error %lu: os::error_text gives \"%s\", Windows \"%s\"\n", error, written.c_str(),
                         expected.c_str());
     }
-    std::printf("windows_error_text: %d texts compared, %d of them with characters beyond ASCII, %d written "
-                "otherwise\n",
-                compared, beyond_ascii, wrong);
-    return wrong == 0 && compared > 100 && beyond_ascii > 10 ? 0 : 1;
+    std::printf("windows_error_text: %d texts compared, %d of them with characters beyond ASCII, %d codes "
+                "without a text, %d written otherwise\n",
+                compared, beyond_ascii, unknown, wrong);
+    return wrong == 0 && compared > 100 && beyond_ascii > 10 && unknown > 100 ? 0 : 1;
 }

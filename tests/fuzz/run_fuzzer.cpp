@@ -42,16 +42,20 @@ bool matches(std::string const& expression, std::string const& text)
 
 std::string const STUDENT = "aluno [0-9] [(]p[12][)]";
 std::string const SHOWN = "\"[^\n]*\"[.] ";
-std::string const COMMA_ADVICE = "Use ponto decimal: [-+.0-9eE]+[.]";
-std::string const SPACE_ADVICE = "Contém um espaço incomum: ";
-std::string const TOO_LONG = "Longa demais: uma nota tem no máximo 4096 bytes[.]";
+std::string const COMMA_ADVICE = "Use ponto em vez de vírgula: \"[-+.0-9eE]+\"[.]";
+std::string const SPACE_ADVICE = "Contém um espaço especial: ";
+std::string const TOO_LONG = "Valor longo demais: uma nota tem no máximo 4096 bytes[.]";
+std::string const SEMICOLON_ADVICE =
+    "Use espaços entre as notas( e ponto em vez de vírgula)?: \"[-+.0-9eE ]+\"[.]";
+std::string const HEADER_ROW = "Esta linha parece um cabeçalho, sem notas: apague-a do arquivo[.]";
 std::string const TYPO_AT_TERMINAL =
-    "\n?Nota inválida para o " + STUDENT + ": " + SHOWN + "(Digite um número, como 7 ou 7[.]5[.]|" +
-    COMMA_ADVICE + "|" + SPACE_ADVICE + "digite a nota de novo[.]|" + TOO_LONG + ")\n" +
-    "(\n?O que você digitou depois foi descartado: continue a partir desta nota[.]\n)?";
+    "\n?Nota inválida para o " + STUDENT + ": " + SHOWN + "(Digite um número [(]como 7 ou 7[.]5[)][.]|" +
+    COMMA_ADVICE + "|" + SEMICOLON_ADVICE + "|" + SPACE_ADVICE + "digite a nota de novo[.]|" + TOO_LONG +
+    ")\n" + "(\n?O que veio depois dela foi descartado[.] Digite de novo a partir desta nota[.]\n)?";
 std::string const TYPO_IN_A_FILE = "\n?Nota inválida na linha [1-9][0-9]* para o " + STUDENT + ": " + SHOWN +
-                                   "(Use um número, como 7 ou 7[.]5[.]|" + COMMA_ADVICE + "|" + SPACE_ADVICE +
-                                   "salve o arquivo com espaços comuns[.]|" + TOO_LONG + ")\n";
+                                   "(Corrija o arquivo: use um número [(]como 7 ou 7[.]5[)][.]|" +
+                                   COMMA_ADVICE + "|" + SEMICOLON_ADVICE + "|" + HEADER_ROW + "|" +
+                                   SPACE_ADVICE + "troque-o no arquivo por um comum[.]|" + TOO_LONG + ")\n";
 std::string const EARLY_END = "\n?A entrada acabou antes da nota p[12] do aluno [0-9][.]\n";
 std::string const UTF16 =
     "\n?A entrada está em UTF-(16|32)[.] Salve o arquivo como UTF-8 e tente de novo[.]\n";
