@@ -285,7 +285,7 @@ std::int64_t Reader::lines_before_start()
     std::optional<std::uint64_t> const position = os::input_position();
     if (position && *position > bytes_read_) {
         std::uint64_t const start = *position - bytes_read_;
-        std::array<char, 4096> chunk; // only the bytes read are looked at
+        std::array<char, 4096>& chunk = before_start_; // only the bytes read are looked at
         std::uint64_t offset = 0;
         while (offset < start) {
             os::ReadResult const part = os::read_input_at(

@@ -58,6 +58,9 @@ struct ReaderBuffers {
     // the first MAX_ENTRY_LENGTH + 1 bytes of a longer one.
     std::array<char, MAX_ENTRY_LENGTH + 1> gathered_entry;
     std::array<char, INPUT_BUFFER_SIZE> input;
+    // The start of a file that the run began in the middle of, read again
+    // in pieces to count its lines.
+    std::array<char, 4096> before_start;
 };
 
 class Reader {
@@ -65,7 +68,7 @@ class Reader {
     Reader(os::InputTerminal const& terminal, ReaderBuffers& buffers, ReadHook& hook)
         : from_terminal_(terminal.is_terminal), raw_(terminal.is_terminal && !terminal.canonical),
           reads_whole_lines_(terminal.reads_lines()), hook_(hook), gathered_(buffers.gathered_entry),
-          input_(buffers.input)
+          input_(buffers.input), before_start_(buffers.before_start)
     {
     }
 
@@ -128,6 +131,7 @@ class Reader {
     std::size_t end_ = 0;
     std::array<char, MAX_ENTRY_LENGTH + 1>& gathered_;
     std::array<char, INPUT_BUFFER_SIZE>& input_;
+    std::array<char, 4096>& before_start_;
 };
 
 // A terminal left in bracketed-paste mode wraps a paste in marks of its

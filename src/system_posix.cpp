@@ -117,12 +117,20 @@ Streams ask_streams()
     return streams;
 }
 
+// The run has one thread: a flag says whether the streams were asked, where
+// a static's guard would bring in the C++ runtime's locking and exceptions.
+Streams asked_streams;
+bool streams_asked = false;
+
 } // namespace
 
 Streams const& standard_streams()
 {
-    static Streams const streams = ask_streams(); // GCOVR_EXCL_BR_LINE: the guard of a static's first use
-    return streams;
+    if (!streams_asked) {
+        asked_streams = ask_streams();
+        streams_asked = true;
+    }
+    return asked_streams;
 }
 
 ReadResult read_input(char* buffer, std::size_t size)
@@ -466,6 +474,10 @@ locale_t users_language()
     return in_utf8;
 }
 
+// Made at the first failure told, as the streams are asked: with a flag.
+locale_t users_language_locale{};
+bool users_language_asked = false;
+
 } // namespace
 #endif
 
@@ -474,9 +486,12 @@ locale_t users_language()
 char const* error_text(Error error)
 {
 #ifdef __GLIBC__
-    static locale_t const users = users_language();
-    if (users != locale_t{})
-        return ::strerror_l(error, users);
+    if (!users_language_asked) {
+        users_language_locale = users_language();
+        users_language_asked = true;
+    }
+    if (users_language_locale != locale_t{})
+        return ::strerror_l(error, users_language_locale);
 #endif
     return std::strerror(error);
 }

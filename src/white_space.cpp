@@ -40,15 +40,45 @@ std::int64_t count_line_feeds(char const* begin, char const* end)
     return count + std::count(begin, end, '\n');
 }
 
+// Whether the byte at `at` ends a line, given the byte before it: a
+// carriage return does, and so does a line feed that comes right after
+// anything but a carriage return. Without a branch, so that GCC vectorizes
+// the blocks.
+constexpr unsigned ends_line(char const* at)
+{
+    auto const is = [](char byte, char wanted) { return static_cast<unsigned>(byte == wanted); };
+    return is(at[0], '\r') | (is(at[0], '\n') & (1U - is(at[-1], '\r')));
+}
+
+// The line ends of a run that holds carriage returns, in blocks as line
+// feeds are.
+std::int64_t count_mixed_line_ends(std::string_view run)
+{
+    char const* at = run.data();
+    char const* const end = at + run.size();
+    std::int64_t count = 0;
+    for (; end - at >= static_cast<std::ptrdiff_t>(COUNT_BLOCK); at += COUNT_BLOCK) {
+        unsigned block = 0;
+        for (std::size_t index = 0; index < COUNT_BLOCK; ++index)
+            block += ends_line(at + index);
+        count += block;
+    }
+    for (; at < end; ++at)
+        count += ends_line(at);
+    return count;
+}
+
 // Counts the line ends of a run of white space, and says, as
-// LineCounter::take does, whether its last byte was a carriage return.
+// LineCounter::take does, whether its last byte was a carriage return. The
+// byte before the run can be read: it holds a carriage return where what
+// was counted before ended with one.
 void count_line_ends(std::string_view run, LineCounter& lines)
 {
     if (run.empty())
         return;
     if (std::memchr(run.data(), '\r', run.size()) != nullptr) {
-        for (char const byte : run)
-            lines.take(byte);
+        lines.line_ends += count_mixed_line_ends(run);
+        lines.after_carriage_return = run.back() == '\r';
         return;
     }
     // Only line feeds end lines here, each one but a line feed right after
@@ -65,14 +95,18 @@ void count_line_ends(std::string_view run, LineCounter& lines)
 // than SHORT_RUN; its line ends are counted on in lines.
 std::size_t skip_long_run(std::string_view bytes, LineCounter& lines)
 {
-    std::array<char, PIECE_SIZE + 1> piece; // only the bytes copied in are looked at
+    // The piece, after the byte before it; only the bytes put in are looked
+    // at.
+    std::array<char, 1 + PIECE_SIZE + 1> buffer;
+    char* const piece = buffer.data() + 1;
     std::size_t length = 0;
     while (length < bytes.size()) {
         std::size_t const size = std::min(PIECE_SIZE, bytes.size() - length);
-        std::memcpy(piece.data(), bytes.data() + length, size);
+        piece[-1] = lines.after_carriage_return ? '\r' : '\0';
+        std::memcpy(piece, bytes.data() + length, size);
         piece[size] = '\0';
-        std::size_t const run = std::strspn(piece.data(), SPACE_BYTES);
-        count_line_ends({piece.data(), run}, lines);
+        std::size_t const run = std::strspn(piece, SPACE_BYTES);
+        count_line_ends({piece, run}, lines);
         length += run;
         if (run < size)
             break;

@@ -11,15 +11,16 @@ set -euo pipefail
 fail() { echo "check_hardening: $1: $2" >&2; exit 1; }
 
 # Functions of the program with arrays on their stack, which
-# -fstack-protector-strong guards: the table of grades, the start of a file
-# read again to count its lines, the terminals' settings, and the modes and
-# signal sets of the wait after a typo. A|B: the function that asks the
-# streams stands alone, or is inlined into the one that keeps its answer.
-functions=('run_grades()' 'Reader::lines_before_start()'
-  'os::(anonymous namespace)::ask_streams()|os::standard_streams()' 'os::KeyByKey::KeyByKey(os::InputTerminal const&)')
-# On x86, functions that may be called through a pointer begin with endbr;
-# those only ever called directly, inside their file, need not.
-entry_points=('main' 'shown_entry(' 'os::standard_streams()' 'Reader::next()' 'parse_grade(')
+# -fstack-protector-strong guards: the table of grades, the terminals'
+# settings, and the modes and signal sets of the wait after a typo. A|B|C:
+# the function that asks the streams stands alone, or is inlined into the
+# one that keeps its answer, or, optimised across files, into the run.
+functions=('run_grades()'
+  'os::(anonymous namespace)::ask_streams()|os::standard_streams()|run_grades()' 'os::KeyByKey::KeyByKey(os::InputTerminal const&)')
+# On x86, functions that may be called through a pointer begin with endbr:
+# main, the read hook's, and the handlers of signals. Those only ever called
+# directly need not.
+entry_points=('main' 'Screen::before_read()' 'Screen::after_read(' 'stop_with_own_modes')
 
 # The disassembly of one function of the program: of the first of
 # function's names, separated by |, that the program has.

@@ -481,11 +481,13 @@ Program::Program(Launch const& launch)
         if (launch.stack_limit_kib > 0) {
             rlimit const limit{static_cast<rlim_t>(launch.stack_limit_kib) * 1024,
                                static_cast<rlim_t>(launch.stack_limit_kib) * 1024};
-            if (::personality(ADDR_NO_RANDOMIZE) == -1)
+            if (!launch.stack_randomized && ::personality(ADDR_NO_RANDOMIZE) == -1)
                 ::_exit(STACK_NOT_FIXED);
             char* const no_environment[] = {nullptr};
+            char* const* const run_environment =
+                launch.stack_randomized ? const_cast<char* const*>(environment.data()) : no_environment;
             if (::setrlimit(RLIMIT_STACK, &limit) == 0)
-                ::execve(argv[0], const_cast<char* const*>(argv.data()), no_environment);
+                ::execve(argv[0], const_cast<char* const*>(argv.data()), run_environment);
             ::_exit(127);
         }
         ::execvpe(argv[0], const_cast<char* const*>(argv.data()),

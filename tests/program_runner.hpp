@@ -113,6 +113,10 @@ struct Launch {
     // system does not let randomisation be turned off (personality(2)), the
     // run ends at once with status STACK_NOT_FIXED.
     long stack_limit_kib = 0;
+    // With stack_limit_kib, leaves address-space randomisation on, and the
+    // environment, as a user's run has them: the stack then starts some way
+    // into its room.
+    bool stack_randomized = false;
     // Runs this script in place of the program, with the command that starts
     // grades (under its emulator, if it needs one) as "$@", in this shell.
     std::string shell_script;

@@ -1047,6 +1047,40 @@ TEST(SmallStack, HoldsATyposMessage)
     expect_completed(run_grades(request), example_class().output);
 }
 
+// A stack of 16 KiB, as ulimit -s 16 gives one, with address-space
+// randomisation on, which starts the stack up to some KiB into its room: a
+// file of bad entries, and one with an entry of a mebibyte, are told in full
+// however the stack falls.
+TEST(SmallStack, HoldsTheMessagesOfAFileWhereverTheStackStarts)
+{
+    if (emulated())
+        GTEST_SKIP() << "an emulator's own stack is the one that ulimit -s sets";
+    // A build linked dynamically spends some of it in the dynamic linker.
+    if (std::getenv("GRADES_EXECUTABLE") != nullptr)
+        GTEST_SKIP() << "measured on the build beside the tests, linked as the release is";
+#ifdef GRADES_SANITIZED
+    GTEST_SKIP() << "the sanitizers need more stack than the program";
+#endif
+    std::string const bad_entries = "7\nx\n5,5\n\xc2\xa0"
+                                    "7\n" +
+                                    std::string(5000, '9') + "\n";
+    std::string const long_entry = "7\n" + std::string(1 << 20, 'x') + "\n";
+    for (std::string const* input : {&bad_entries, &long_entry}) {
+        Descriptor const file = memory_file(*input);
+        for (int run = 0; run < 300; ++run) {
+            RunRequest request;
+            request.standard_input = StandardInput::file;
+            request.input_file = file.get();
+            ASSERT_EQ(::lseek(file.get(), 0, SEEK_SET), 0);
+            request.stack_limit_kib = 16;
+            request.stack_randomized = true;
+            ProgramRun const run_seen = run_grades(request);
+            ASSERT_EQ(run_seen.signal, 0) << "run " << run << " of " << input->substr(0, 8);
+            ASSERT_EQ(run_seen.exit_status, 1) << run_seen.errors;
+        }
+    }
+}
+
 // Input on a descriptor someone made non-blocking, written only once the
 // program has been seen waiting for it: it waits as with a blocking one.
 TEST(NonBlockingInput, IsWaitedFor)

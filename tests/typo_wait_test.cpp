@@ -77,8 +77,7 @@ TEST_F(Reading, ShowsWhatWasTypedAheadWhereNothingEchoedItYet)
     ASSERT_EQ(next().kind, Got::invalid);
     EXPECT_TRUE(wait_after_typo());
     EXPECT_EQ(simulated_streams.shown, "12345\n");
-    EXPECT_EQ(simulated_streams.errors,
-              dropped_input());
+    EXPECT_EQ(simulated_streams.errors, dropped_input());
     EXPECT_EQ(entries(1), (std::vector{grade("7")}));
 }
 
