@@ -175,7 +175,7 @@ Advice advice_for(std::string_view entry, bool at_terminal, std::int64_t line)
 std::string_view reason(os::Stream stream, os::Error error)
 {
     bool const input = stream == os::Stream::input;
-    switch (os::failure_of(error)) { // GCOVR_EXCL_BR_LINE: it gives only the values below
+    switch (os::failure_of(stream, error)) { // GCOVR_EXCL_BR_LINE: it gives only the values below
     case os::Failure::no_space:
         return "disco cheio";
     case os::Failure::quota_exceeded:
@@ -187,9 +187,9 @@ std::string_view reason(os::Stream stream, os::Error error)
     case os::Failure::reader_gone:
         return input ? "o programa que escrevia a entrada terminou" : "o programa que lia a saída terminou";
     case os::Failure::not_open:
-        if (os::open_the_other_way(stream))
-            return input ? "está aberta só para escrita" : "está aberta só para leitura";
         return "não está aberta";
+    case os::Failure::open_the_other_way:
+        return input ? "está aberta só para escrita" : "está aberta só para leitura";
     case os::Failure::directory:
         return "é um diretório";
     case os::Failure::permission:

@@ -171,62 +171,21 @@ enum class Failure {
     file_too_large,
     reader_gone, // the other end of a pipe: its reader, or for standard input its writer
     not_open,
+    // Open, but the other way round: standard input for writing only
+    // (grades 0>file), standard output or standard error for reading only
+    // (grades 1<file).
+    open_the_other_way,
     directory,
     permission,
     device,
     unsuitable, // a stream of a kind that cannot be read, or written
 };
 
-[[nodiscard]] Failure failure_of(Error error);
+// What a read of standard input, or a write of another stream, that failed
+// with error means.
+[[nodiscard]] Failure failure_of(Stream stream, Error error);
 
 // The system's own words for error.
 [[nodiscard]] char const* error_text(Error error);
-
-// Whether the stream is open, but the other way round: standard input for
-// writing only (grades 0>file), standard output or standard error for
-// reading only (grades 1<file). Where the system cannot tell, false.
-[[nodiscard]] bool open_the_other_way(Stream stream);
-
-// Windows gives the texts of its errors in UTF-16, each ended by a line
-// break, and the messages are UTF-8: writes the code units of such a text at
-// out, which has room for three bytes for each of them, as UTF-8 and without
-// the spaces and line breaks that end it, and returns the end of what it
-// wrote. A surrogate without its other half is written as U+FFFD. In this
-// header, not in system_windows.cpp, so that the tests check it on every
-// system.
-template <typename Unit>
-[[nodiscard]] char* error_text_as_utf8(Unit const* units, std::size_t count, char* out)
-{
-    while (count > 0 && (units[count - 1] == '\n' || units[count - 1] == '\r' || units[count - 1] == ' '))
-        --count;
-    auto const unit = [&](std::size_t at) -> char32_t { return static_cast<std::uint16_t>(units[at]); };
-    auto const put = [&](char32_t bits) { *out++ = static_cast<char>(bits); };
-    for (std::size_t index = 0; index < count; ++index) {
-        char32_t code_point = unit(index);
-        if (code_point >= 0xD800 && code_point <= 0xDBFF && index + 1 < count && unit(index + 1) >= 0xDC00 &&
-            unit(index + 1) <= 0xDFFF) {
-            code_point = 0x10000 + ((code_point & 0x3FFU) << 10U) + (unit(index + 1) & 0x3FFU);
-            ++index;
-        } else if (code_point >= 0xD800 && code_point <= 0xDFFF) {
-            code_point = 0xFFFD;
-        }
-        if (code_point < 0x80) {
-            put(code_point);
-        } else if (code_point < 0x800) {
-            put(0xC0 | code_point >> 6U);
-            put(0x80 | (code_point & 0x3F));
-        } else if (code_point < 0x10000) {
-            put(0xE0 | code_point >> 12U);
-            put(0x80 | (code_point >> 6U & 0x3F));
-            put(0x80 | (code_point & 0x3F));
-        } else {
-            put(0xF0 | code_point >> 18U);
-            put(0x80 | (code_point >> 12U & 0x3F));
-            put(0x80 | (code_point >> 6U & 0x3F));
-            put(0x80 | (code_point & 0x3F));
-        }
-    }
-    return out;
-}
 
 } // namespace os

@@ -423,7 +423,20 @@ ReadResult read_input_at(std::uint64_t offset, char* buffer, std::size_t size)
     return {static_cast<std::size_t>(count), 0};
 }
 
-Failure failure_of(Error error)
+namespace {
+
+// A read of a descriptor open for writing only, or a write of one open for
+// reading only, fails as one that is not open does, with EBADF; its access
+// mode tells them apart.
+bool open_the_other_way(Stream stream)
+{
+    int const flags = ::fcntl(descriptor(stream), F_GETFL);
+    return flags != -1 && (flags & O_ACCMODE) == (stream == Stream::input ? O_WRONLY : O_RDONLY);
+}
+
+} // namespace
+
+Failure failure_of(Stream stream, Error error)
 {
     switch (error) {
     case ENOSPC:
@@ -437,7 +450,7 @@ Failure failure_of(Error error)
     case EPIPE:
         return Failure::reader_gone;
     case EBADF:
-        return Failure::not_open;
+        return open_the_other_way(stream) ? Failure::open_the_other_way : Failure::not_open;
     case EISDIR:
         return Failure::directory;
     case EACCES:
@@ -494,15 +507,6 @@ char const* error_text(Error error)
         return ::strerror_l(error, users_language_locale);
 #endif
     return std::strerror(error);
-}
-
-// A read of a descriptor open for writing only, or a write of one open for
-// reading only, fails as one that is not open does, with EBADF; its access
-// mode tells them apart.
-bool open_the_other_way(Stream stream)
-{
-    int const flags = ::fcntl(descriptor(stream), F_GETFL);
-    return flags != -1 && (flags & O_ACCMODE) == (stream == Stream::input ? O_WRONLY : O_RDONLY);
 }
 
 } // namespace os

@@ -383,7 +383,10 @@ constexpr DWORD DISK_QUOTA_EXCEEDED = 1295;
 // The failures that a run meets on Windows, each in the program's own
 // words, so that no English word of an English Windows, and no text in the
 // wrong code page, lands in a message.
-Failure failure_of(Error error)
+// A stream open the other way round fails as access denied, which Windows
+// tells as it tells a handle opened without the access: the program cannot
+// tell them apart.
+Failure failure_of(Stream /*stream*/, Error error)
 {
     switch (error) {
     case ERROR_DISK_FULL:
@@ -444,16 +447,16 @@ char const* error_text(Error error)
         *end = '\0';
         return text.data();
     }
-    *error_text_as_utf8(wide.data(), length, text.data()) = '\0';
+    // Windows ends its texts with a line break, which a message has of its
+    // own.
+    DWORD units = length;
+    while (units > 0 && (wide[units - 1] == L'\n' || wide[units - 1] == L'\r' || wide[units - 1] == L' '))
+        --units;
+    // A surrogate without its other half becomes U+FFFD.
+    int const bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(units), text.data(),
+                                            static_cast<int>(text.size() - 1), nullptr, nullptr);
+    text[static_cast<std::size_t>(bytes > 0 ? bytes : 0)] = '\0';
     return text.data();
-}
-
-// A stream open the other way round fails as access denied, which Windows
-// tells as it tells a handle opened without the access: the program cannot
-// tell them apart.
-bool open_the_other_way(Stream /*stream*/)
-{
-    return false;
 }
 
 } // namespace os

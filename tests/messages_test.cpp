@@ -28,7 +28,6 @@ struct ReasonCase {
     std::optional<os::Failure> failure;  // none: a failure without words of its own
     std::string reason;                  // of a read
     std::string written_reason = reason; // of a write
-    bool other_way = false;              // the streams are open the other way round
 };
 
 void PrintTo(ReasonCase const& test_case, std::ostream* out)
@@ -42,7 +41,6 @@ TEST_P(Reasons, AreTheProgramsOwnWords)
 {
     ReasonCase const& expected = GetParam();
     simulated_streams.failure = expected.failure.value_or(os::Failure::other);
-    simulated_streams.other_way = expected.other_way;
     tell([](Output& errors) { print_write_failure(errors, ENOMEM); });
     EXPECT_TRUE(report([](Output& errors) { print_read_failure(errors, ENOMEM); }));
     std::string const system_words = std::strerror(ENOMEM);
@@ -59,62 +57,15 @@ INSTANTIATE_TEST_SUITE_P(
                     ReasonCase{"reader_gone", os::Failure::reader_gone, reason_text::WRITER_GONE,
                                reason_text::READER_GONE},
                     ReasonCase{"not_open", os::Failure::not_open, reason_text::NOT_OPEN},
-                    ReasonCase{"open_the_other_way", os::Failure::not_open, reason_text::OPEN_FOR_WRITING,
-                               reason_text::OPEN_FOR_READING, true},
+                    ReasonCase{"open_the_other_way", os::Failure::open_the_other_way,
+                               reason_text::OPEN_FOR_WRITING, reason_text::OPEN_FOR_READING},
                     ReasonCase{"directory", os::Failure::directory, reason_text::DIRECTORY},
                     ReasonCase{"permission", os::Failure::permission, reason_text::PERMISSION},
-                    // Only a stream that is not open may be open the other way.
-                    ReasonCase{"permission_the_other_way", os::Failure::permission, reason_text::PERMISSION,
-                               reason_text::PERMISSION, true},
                     ReasonCase{"device", os::Failure::device, reason_text::DEVICE},
                     ReasonCase{"unsuitable", os::Failure::unsuitable, reason_text::NOT_FOR_READING,
                                reason_text::NOT_FOR_WRITING},
                     ReasonCase{"any_other", std::nullopt, ""}),
     [](auto const& info) { return info.param.name; });
-
-// Windows' own words for a failure come in UTF-16, with a line break at the
-// end, as a Portuguese Windows writes them; they go into a message as UTF-8,
-// every character as it is, without the line break. A surrogate cut from
-// its other half becomes U+FFFD.
-TEST(WindowsErrorText, IsWrittenAsUtf8)
-{
-    struct Case {
-        std::u16string_view text;
-        std::string_view utf8;
-    };
-    for (Case const expected : std::initializer_list<Case>{
-             // The edges of each length, and of the surrogates, alone and
-             // after a high surrogate.
-             {u"\u007f\u0080\u07ff\u0800\ud7ff\ue000\uffff",
-              "\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf"},
-             {std::u16string_view{u"\xd800", 1}, "\xef\xbf\xbd"},
-             {std::u16string_view{u"\xdfff", 1}, "\xef\xbf\xbd"},
-             {std::u16string_view{u"\ud7ff\xdc00", 2}, "\xed\x9f\xbf\xef\xbf\xbd"},
-             {std::u16string_view{u"\xdc00\xdc00", 2}, "\xef\xbf\xbd\xef\xbf\xbd"},
-             {std::u16string_view{u"\xd800\xdbff", 2}, "\xef\xbf\xbd\xef\xbf\xbd"},
-             {std::u16string_view{u"\xd800\ue000", 2}, "\xef\xbf\xbd\xee\x80\x80"},
-             {u"N\u00e3o h\u00e1 espa\u00e7o suficiente no disco.\r\n",
-              "N\xc3\xa3o h\xc3\xa1 espa\xc3\xa7o suficiente no disco."},
-             {u"O pipe est\u00e1 sendo fechado. \r\n", "O pipe est\xc3\xa1 sendo fechado."},
-             {u"\u007f\u0080\u07ff\u0800\uffff", "\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf"},
-             {u"\U00010000\U0001F600\U0010FFFF", "\xf0\x90\x80\x80\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf"},
-             {std::u16string_view{u"\xd83d"
-                                  u"7\xde00"
-                                  u"\xdbff",
-                                  4},
-              "\xef\xbf\xbd"
-              "7\xef\xbf\xbd\xef\xbf\xbd"},
-             {u"\r\n", ""},
-             {u"", ""},
-         }) {
-        // In room of its own size, so that a sanitizer sees a look past its end.
-        std::vector<char16_t> const units(expected.text.begin(), expected.text.end());
-        std::string written(3 * units.size(), '\0');
-        char const* const end = os::error_text_as_utf8(units.data(), units.size(), written.data());
-        written.resize(static_cast<std::size_t>(end - written.data()));
-        EXPECT_EQ(written, expected.utf8);
-    }
-}
 
 // An entry is a part of the line read: what follows it in memory is no part
 // of the advice.

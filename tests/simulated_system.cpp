@@ -262,7 +262,7 @@ ReadResult read_input_at(std::uint64_t offset, char* buffer, std::size_t size)
     return {count, 0};
 }
 
-Failure failure_of(Error error)
+Failure failure_of(Stream /*stream*/, Error error)
 {
     if (simulated_streams.failure)
         return *simulated_streams.failure;
@@ -279,11 +279,6 @@ Failure failure_of(Error error)
 char const* error_text(Error error)
 {
     return std::strerror(static_cast<int>(error));
-}
-
-bool open_the_other_way(Stream /*stream*/)
-{
-    return simulated_streams.other_way;
 }
 
 } // namespace os

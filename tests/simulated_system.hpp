@@ -91,8 +91,6 @@ struct SimulatedStreams {
     // What failure_of makes of any error, where a test says so; otherwise
     // EPIPE is the reader of the output gone and EIO a device's error.
     std::optional<os::Failure> failure;
-    // Whether the streams are open the other way round.
-    bool other_way = false;
     // What a read at an offset, of the file before the input, fails with.
     os::Error read_at_error = 0;
 

@@ -29,7 +29,8 @@ TEST(FailureOf, TellsTheFaultsThatHaveWordsOfTheirOwn)
           Case{EACCES, os::Failure::permission}, Case{EPERM, os::Failure::permission},
           Case{EIO, os::Failure::device}, Case{EINVAL, os::Failure::unsuitable},
           Case{ENOMEM, os::Failure::other}, Case{ECONNRESET, os::Failure::other}})
-        EXPECT_EQ(os::failure_of(expected.error), expected.failure) << "errno " << expected.error;
+        EXPECT_EQ(os::failure_of(os::Stream::output, expected.error), expected.failure)
+            << "errno " << expected.error;
 }
 
 // Standard input replaced for one test, and put back after it.
@@ -68,21 +69,23 @@ TEST_F(OnStandardInput, ReadsAFileAtAnOffsetLeavingItsPositionAlone)
     EXPECT_EQ(os::input_position(), 4U);
 }
 
-// Open the other way round is open for writing only: not open at all, or
-// open for reading too, is something else.
+// A descriptor that is not open fails with EBADF, and so does standard
+// input open for writing only: the open one is open the other way round.
+// Only EBADF is: any other failure stays what it is.
 TEST_F(OnStandardInput, IsOpenTheOtherWayOnlyForWritingOnly)
 {
     int ends[2] = {-1, -1};
     ASSERT_EQ(::pipe(ends), 0);
     int const writing = ends[1];
     put(::dup(writing));
-    EXPECT_TRUE(os::open_the_other_way(os::Stream::input));
+    EXPECT_EQ(os::failure_of(os::Stream::input, EBADF), os::Failure::open_the_other_way);
+    EXPECT_EQ(os::failure_of(os::Stream::input, EACCES), os::Failure::permission);
     put(ends[0]);
-    EXPECT_FALSE(os::open_the_other_way(os::Stream::input));
+    EXPECT_EQ(os::failure_of(os::Stream::input, EBADF), os::Failure::not_open);
     put(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    EXPECT_FALSE(os::open_the_other_way(os::Stream::input));
+    EXPECT_EQ(os::failure_of(os::Stream::input, EBADF), os::Failure::not_open);
     ::close(STDIN_FILENO);
-    EXPECT_FALSE(os::open_the_other_way(os::Stream::input));
+    EXPECT_EQ(os::failure_of(os::Stream::input, EBADF), os::Failure::not_open);
     ::close(writing);
 }
 
