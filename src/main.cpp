@@ -77,8 +77,8 @@ void report_later_invalid_entries(Reader& reader, Screen& screen, int student, i
 // shown and asked for again, with whatever was typed after it dropped; from a
 // file or a pipe it ends the run, since reading on would shift every later
 // grade onto the wrong student. Nothing when the run has to end.
-std::optional<float> read_grade(os::InputTerminal const& terminal, Reader& reader, Screen& screen,
-                                int student, int grade_number)
+std::optional<float> read_grade(os::Streams const& streams, Reader& reader, Screen& screen, int student,
+                                int grade_number)
 {
     for (;;) {
         screen.print("Aluno ", student, " Informe a nota p", grade_number, ":");
@@ -95,7 +95,7 @@ std::optional<float> read_grade(os::InputTerminal const& terminal, Reader& reade
         print_invalid_entry(screen.message(), reader.at_terminal(), student, grade_number, typo->text,
                             typo->line);
         if (reader.at_terminal()) {
-            if (!wait_after_typo(terminal, reader, screen))
+            if (!wait_after_typo(streams, reader, screen))
                 return std::nullopt;
             continue;
         }
@@ -107,15 +107,15 @@ std::optional<float> read_grade(os::InputTerminal const& terminal, Reader& reade
     }
 }
 
-bool collect_grades(GradeTable& table, os::InputTerminal const& terminal, Reader& reader, Screen& screen)
+bool collect_grades(GradeTable& table, os::Streams const& streams, Reader& reader, Screen& screen)
 {
     for (int student = 0; student < CLASS_SIZE; ++student) {
         GradeRow& row = table[static_cast<std::size_t>(student)];
-        std::optional<float> const p1 = read_grade(terminal, reader, screen, student, 1);
+        std::optional<float> const p1 = read_grade(streams, reader, screen, student, 1);
         if (!p1)
             return false;
         row[COL_P1] = *p1;
-        std::optional<float> const p2 = read_grade(terminal, reader, screen, student, 2);
+        std::optional<float> const p2 = read_grade(streams, reader, screen, student, 2);
         if (!p2)
             return false;
         row[COL_P2] = *p2;
@@ -159,14 +159,14 @@ bool finish(Reader const& reader, Screen& screen)
 // report or the message that ended the run could be read: it waits for
 // Enter first. What was typed before the report could be read is no answer
 // to that question.
-void keep_window_open(os::InputTerminal const& terminal, Reader& reader, Screen& screen)
+void keep_window_open(os::Streams const& streams, Reader& reader, Screen& screen)
 {
-    wait_until_quiet(terminal, reader, screen);
+    wait_until_quiet(streams, reader, screen);
     print_press_enter(screen.message());
     screen.tell();
     std::array<char, 256> typed; // only what was read is looked at
     for (;;) {
-        os::ReadResult const result = os::read_input(typed.data(), typed.size());
+        os::ReadResult const result = os::read_input(streams.input, typed.data(), typed.size());
         if (result.error != 0 || result.count == 0 || holds_line_end({typed.data(), result.count}))
             return;
     }
@@ -185,13 +185,13 @@ int run_grades()
     Screen screen{streams, screen_buffers};
     Reader reader{streams.input, reader_buffers, screen};
 
-    bool completed = collect_grades(table, streams.input, reader, screen);
+    bool completed = collect_grades(table, streams, reader, screen);
     if (completed) {
         report_pass_rates(table, screen);
         completed = finish(reader, screen);
     }
     // Only Windows has such a console.
     if (streams.console_closes_with_run)
-        keep_window_open(streams.input, reader, screen);
+        keep_window_open(streams, reader, screen);
     return completed ? 0 : 1;
 }

@@ -17,6 +17,6 @@ os::Error Output::flush(char first)
         buffer_[0] = first;
         start = 0;
     }
-    error_ = os::write_all(stream_, {buffer_.data() + start, used + 1 - start});
+    error_ = os::write_all(streams_, stream_, {buffer_.data() + start, used + 1 - start});
     return error_;
 }

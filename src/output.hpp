@@ -27,7 +27,10 @@ class Output {
     // Collects what is printed in buffer, whose first byte is kept for the
     // line break that may have to come before it, and which holds more than
     // any one print may need.
-    Output(os::Stream stream, std::span<char> buffer) : stream_(stream), buffer_(buffer) {}
+    Output(os::Streams const& streams, os::Stream stream, std::span<char> buffer)
+        : streams_(streams), stream_(stream), buffer_(buffer)
+    {
+    }
     Output(Output const&) = delete;
     Output& operator=(Output const&) = delete;
     Output(Output&&) = delete;
@@ -86,6 +89,7 @@ class Output {
     static char* write_at(char* out, std::int64_t number) { return write_integer(number, out); }
     static char* write_at(char* out, float number) { return write_fixed(number, out); }
 
+    os::Streams const& streams_;
     os::Stream stream_;
     std::span<char> buffer_; // only the used_ bytes after the first are ever looked at
     os::Error error_ = 0;

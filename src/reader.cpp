@@ -150,7 +150,7 @@ std::optional<Answer> Reader::read_more()
         begin_ = 0;
         end_ = 0;
     }
-    os::ReadResult const result = os::read_input(input_.data() + end_, input_.size() - end_);
+    os::ReadResult const result = os::read_input(terminal_, input_.data() + end_, input_.size() - end_);
     if (result.error != 0)
         return Failure{os::Stream::input, result.error};
     if (result.count == 0)

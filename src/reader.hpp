@@ -66,9 +66,10 @@ struct ReaderBuffers {
 class Reader {
   public:
     Reader(os::InputTerminal const& terminal, ReaderBuffers& buffers, ReadHook& hook)
-        : from_terminal_(terminal.is_terminal), raw_(terminal.is_terminal && !terminal.canonical),
-          reads_whole_lines_(terminal.reads_lines()), hook_(hook), gathered_(buffers.gathered_entry),
-          input_(buffers.input), before_start_(buffers.before_start)
+        : terminal_(terminal), from_terminal_(terminal.is_terminal),
+          raw_(terminal.is_terminal && !terminal.canonical), reads_whole_lines_(terminal.reads_lines()),
+          hook_(hook), gathered_(buffers.gathered_entry), input_(buffers.input),
+          before_start_(buffers.before_start)
     {
     }
 
@@ -108,6 +109,7 @@ class Reader {
     [[nodiscard]] std::int64_t lines_before_start();
     [[nodiscard]] std::string_view buffered() const { return {input_.data() + begin_, end_ - begin_}; }
 
+    os::InputTerminal terminal_;
     bool from_terminal_;
     bool raw_;
     bool reads_whole_lines_;

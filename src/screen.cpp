@@ -97,7 +97,7 @@ void Screen::show_own_echo(std::string_view shown)
         return;
     // Only the screen is the worse for an echo that could not be written;
     // the next read tells of a terminal that has gone.
-    static_cast<void>(os::write_echo(shown));
+    static_cast<void>(os::write_echo(streams_, shown));
     echo_cursor_ = cursor_after_own_echo(shown);
     echo_is_last_ = true;
 }

@@ -26,8 +26,8 @@ struct ScreenBuffers {
 class Screen final : public ReadHook {
   public:
     Screen(os::Streams const& streams, ScreenBuffers& buffers)
-        : streams_(streams), output_(os::Stream::output, buffers.output),
-          errors_(os::Stream::errors, buffers.message)
+        : streams_(streams), output_(streams_, os::Stream::output, buffers.output),
+          errors_(streams_, os::Stream::errors, buffers.message)
     {
     }
 

@@ -26,23 +26,6 @@ struct ReadResult {
     Error error = 0;
 };
 
-// Reads what standard input has, up to size bytes, waiting for at least one.
-// Interrupted calls are made again, a descriptor that someone made
-// non-blocking is waited on as a blocking one would be, and so is a terminal
-// whose reads return at once when nothing has been typed (MIN=0): the input
-// ends there only when the terminal hangs up.
-[[nodiscard]] ReadResult read_input(char* buffer, std::size_t size);
-
-// Writes all of text on standard output or standard error, retrying after
-// interruptions and short writes; 0 or the failure. Each \n goes out as the
-// platform's line ending, and as CR LF at a terminal whose output is not
-// processed, where a line feed would only move the cursor down.
-[[nodiscard]] Error write_all(Stream stream, std::string_view text);
-
-// Writes text, as write_all does, on the terminal that standard input reads
-// from. The wait after a typo shows there what it drops.
-[[nodiscard]] Error write_echo(std::string_view text);
-
 // The terminal on standard input, and how it echoes what is typed.
 struct InputTerminal {
     bool is_terminal = false;
@@ -63,6 +46,9 @@ struct InputTerminal {
     // What is typed is echoed as it is typed, read or not. A Windows console
     // echoes a key only once it is read.
     bool echoes_ahead = true;
+    // Out of canonical mode with MIN at 0, a read returns nothing at once
+    // when nothing has been typed, which is no end of input.
+    bool reads_return_early = false;
 
     // Whether the terminal shows anything of what is typed. ECHONL alone
     // shows Enter only in canonical mode.
@@ -80,6 +66,11 @@ struct Streams {
     // Standard output and standard error are one and the same open file or
     // pipe, as after 2>&1.
     bool output_shares_errors = false;
+    // Standard output or standard error is a terminal whose output is not
+    // processed (stty raw, -opost, -onlcr), where a line feed only moves the
+    // cursor down.
+    bool output_only_moves_down = false;
+    bool errors_only_moves_down = false;
     // The console on the standard streams was opened for this run alone,
     // as when grades.exe is started from Explorer: its window then closes
     // the moment the run ends. Never so on POSIX systems, where a terminal
@@ -93,8 +84,26 @@ struct Streams {
     }
 };
 
-// Asks at the first call, and gives the same answer after.
+// Asks at the first call, and gives the same answer after. The calls below
+// that depend on what the streams are take the answer.
 [[nodiscard]] Streams const& standard_streams();
+
+// Reads what standard input has, up to size bytes, waiting for at least one.
+// Interrupted calls are made again, a descriptor that someone made
+// non-blocking is waited on as a blocking one would be, and so is a terminal
+// whose reads return early: the input ends there only when the terminal
+// hangs up.
+[[nodiscard]] ReadResult read_input(InputTerminal const& terminal, char* buffer, std::size_t size);
+
+// Writes all of text on standard output or standard error, retrying after
+// interruptions and short writes; 0 or the failure. Each \n goes out as the
+// platform's line ending, and as CR LF at a terminal where a line feed only
+// moves the cursor down.
+[[nodiscard]] Error write_all(Streams const& streams, Stream stream, std::string_view text);
+
+// Writes text, as write_all does, on the terminal that standard input reads
+// from. The wait after a typo shows there what it drops.
+[[nodiscard]] Error write_echo(Streams const& streams, std::string_view text);
 
 // Whether a read of the terminal on standard input would return at once:
 // something was typed ahead and has already been echoed.
@@ -122,7 +131,7 @@ enum class Echo {
 // sets the terminal's modes.
 class KeyByKey {
   public:
-    explicit KeyByKey(InputTerminal const& terminal);
+    explicit KeyByKey(Streams const& streams);
     KeyByKey(KeyByKey const&) = delete;
     KeyByKey& operator=(KeyByKey const&) = delete;
     KeyByKey(KeyByKey&&) = delete;

@@ -72,43 +72,35 @@ bool wait_for_input()
     return (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
 }
 
-// What the run found the standard streams to be, asked once: standard
-// input's terminal settings, which the wait after a typo puts back; whether
-// its reads return nothing at once when nothing has been typed (raw mode
-// with MIN=0), which is then no end of input; and, for each stream, whether
-// it is a terminal whose output is not processed (stty raw, -opost, -onlcr),
-// where a line feed only moves the cursor down.
-termios own_modes{};
-bool reads_return_early = false;
-std::array<bool, 3> line_feeds_only{};
-
 bool only_moves_down(termios const& settings)
 {
     return (settings.c_oflag & OPOST) == 0 || (settings.c_oflag & ONLCR) == 0;
 }
 
+// What the standard streams are: standard input's terminal and its modes,
+// and for each stream whether it is a terminal whose output is not processed.
 Streams ask_streams()
 {
     Streams streams;
-    if (::tcgetattr(STDIN_FILENO, &own_modes) == 0) {
-        tcflag_t const modes = own_modes.c_lflag;
+    termios input_modes{};
+    if (::tcgetattr(STDIN_FILENO, &input_modes) == 0) {
+        tcflag_t const modes = input_modes.c_lflag;
         streams.input = {true,
                          (modes & ICANON) != 0,
                          (modes & ECHO) != 0,
                          (modes & ECHONL) != 0,
                          (modes & ECHOCTL) != 0,
-                         !only_moves_down(own_modes),
-                         (own_modes.c_iflag & (ICRNL | IGNCR)) == ICRNL};
-        line_feeds_only[STDIN_FILENO] = only_moves_down(own_modes);
+                         !only_moves_down(input_modes),
+                         (input_modes.c_iflag & (ICRNL | IGNCR)) == ICRNL};
         // A raw terminal with MIN above 0 returns nothing only when a real
         // line hangs up; a pseudo-terminal's read fails with EIO then.
-        reads_return_early = (modes & ICANON) == 0 && own_modes.c_cc[VMIN] == 0;
+        streams.input.reads_return_early = (modes & ICANON) == 0 && input_modes.c_cc[VMIN] == 0;
     }
     termios settings{};
     streams.output_is_terminal = ::tcgetattr(STDOUT_FILENO, &settings) == 0;
-    line_feeds_only[STDOUT_FILENO] = streams.output_is_terminal && only_moves_down(settings);
+    streams.output_only_moves_down = streams.output_is_terminal && only_moves_down(settings);
     streams.errors_is_terminal = ::tcgetattr(STDERR_FILENO, &settings) == 0;
-    line_feeds_only[STDERR_FILENO] = streams.errors_is_terminal && only_moves_down(settings);
+    streams.errors_only_moves_down = streams.errors_is_terminal && only_moves_down(settings);
     struct stat output {};
     struct stat errors {};
     streams.output_shares_errors = ::fstat(STDOUT_FILENO, &output) == 0 &&
@@ -133,7 +125,7 @@ Streams const& standard_streams()
     return asked_streams;
 }
 
-ReadResult read_input(char* buffer, std::size_t size)
+ReadResult read_input(InputTerminal const& terminal, char* buffer, std::size_t size)
 {
     bool hung_up = false;
     for (;;) {
@@ -141,7 +133,7 @@ ReadResult read_input(char* buffer, std::size_t size)
         if (count > 0)
             return {static_cast<std::size_t>(count), 0};
         if (count == 0) {
-            if (hung_up || !reads_return_early)
+            if (hung_up || !terminal.reads_return_early)
                 return {0, 0};
             // One more read after a hang-up takes what was typed before it.
             hung_up = !wait_for_input();
@@ -174,10 +166,9 @@ Error write_bytes(int file_descriptor, std::string_view bytes)
     return 0;
 }
 
-Error write_text(Stream stream, std::string_view text)
+Error write_text(int file_descriptor, bool only_moves_down, std::string_view text)
 {
-    int const file_descriptor = descriptor(stream);
-    if (!line_feeds_only[static_cast<std::size_t>(stream)])
+    if (!only_moves_down)
         return write_bytes(file_descriptor, text);
     // There each line break goes out as CR LF, so that what follows it
     // starts a row.
@@ -197,14 +188,16 @@ Error write_text(Stream stream, std::string_view text)
 
 } // namespace
 
-Error write_all(Stream stream, std::string_view text)
+Error write_all(Streams const& streams, Stream stream, std::string_view text)
 {
-    return write_text(stream, text);
+    bool const only_moves_down =
+        stream == Stream::output ? streams.output_only_moves_down : streams.errors_only_moves_down;
+    return write_text(descriptor(stream), only_moves_down, text);
 }
 
-Error write_echo(std::string_view text)
+Error write_echo(Streams const& streams, std::string_view text)
 {
-    return write_text(Stream::input, text);
+    return write_text(STDIN_FILENO, !streams.input.returns_carriage, text);
 }
 
 // A hang-up counts as waiting too: the read that follows tells it.
@@ -216,9 +209,10 @@ bool input_waiting()
 
 namespace {
 
-// While the wait after a typo has the terminal, the wait's modes, for the
-// signal handlers that take them again, and whether the terminal has them
-// now.
+// While the wait after a typo has the terminal: the modes it had before,
+// which are put back, and the wait's own, for the signal handlers that put
+// back either; and whether the terminal has the wait's now.
+termios own_modes{};
 termios wait_modes{};
 volatile std::sig_atomic_t wait_modes_taken = 0;
 
@@ -326,11 +320,14 @@ bool input_is_writable()
 
 } // namespace
 
-KeyByKey::KeyByKey(InputTerminal const& terminal) : modes_(terminal)
+KeyByKey::KeyByKey(Streams const& streams) : modes_(streams.input)
 {
     bool const program_echoes = modes_.shows_typing() && input_is_writable();
     if (!modes_.canonical && !program_echoes)
         return;
+    // A terminal that has hung up since the typo has no modes to take.
+    if (::tcgetattr(STDIN_FILENO, &own_modes) != 0) // GCOVR_EXCL_BR_LINE: as below
+        return;                                     // GCOVR_EXCL_LINE
     wait_modes = own_modes;
     // Where the terminal goes on echoing, it shows control keys as it did.
     tcflag_t const echo_modes = program_echoes ? ECHO | ECHONL | ECHOCTL : 0;

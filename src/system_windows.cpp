@@ -215,10 +215,10 @@ Streams const& standard_streams()
     return streams;
 }
 
-ReadResult read_input(char* buffer, std::size_t size)
+ReadResult read_input(InputTerminal const& terminal, char* buffer, std::size_t size)
 {
     HANDLE const input = handle(Stream::input);
-    if (standard_streams().input.is_terminal)
+    if (terminal.is_terminal)
         return read_console(input, buffer, size);
     DWORD count = 0;
     if (::ReadFile(input, buffer, static_cast<DWORD>(size), &count, nullptr) == 0) {
@@ -240,9 +240,8 @@ namespace {
 // The console that shows what is typed at the console on standard input:
 // standard output's, or standard error's where standard output goes
 // elsewhere; none when neither is a console.
-HANDLE typing_console()
+HANDLE typing_console(Streams const& streams)
 {
-    Streams const& streams = standard_streams();
     if (streams.output_is_terminal)
         return handle(Stream::output);
     return streams.errors_is_terminal ? handle(Stream::errors) : INVALID_HANDLE_VALUE;
@@ -280,14 +279,14 @@ Error write_text(HANDLE output, bool to_console, std::string_view text)
 
 } // namespace
 
-Error write_all(Stream stream, std::string_view text)
+Error write_all(Streams const& streams, Stream stream, std::string_view text)
 {
-    return write_text(handle(stream), standard_streams().shows(stream), text);
+    return write_text(handle(stream), streams.shows(stream), text);
 }
 
-Error write_echo(std::string_view text)
+Error write_echo(Streams const& streams, std::string_view text)
 {
-    return write_text(typing_console(), true, text);
+    return write_text(typing_console(streams), true, text);
 }
 
 // The console shows what was typed ahead only once it is read, so its echo
@@ -300,10 +299,10 @@ bool input_waiting()
 // The console hands over every key it holds whatever its mode, and shows
 // only what is read: nothing needs changing for the wait, and what it drops
 // is shown by the program, as the console would have echoed it.
-KeyByKey::KeyByKey(InputTerminal const& terminal) : modes_(terminal)
+KeyByKey::KeyByKey(Streams const& streams) : modes_(streams.input)
 {
     if (modes_.is_terminal)
-        echo_ = modes_.echoes && typing_console() != INVALID_HANDLE_VALUE ? Echo::all : Echo::nothing;
+        echo_ = modes_.echoes && typing_console(streams) != INVALID_HANDLE_VALUE ? Echo::all : Echo::nothing;
     modes_ = {modes_.is_terminal, false, false, false, false, true};
 }
 

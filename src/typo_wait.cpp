@@ -31,7 +31,7 @@ class TypoWait {
     // the terminal holds by now, all of it echoed by the terminal already,
     // so that where the echo left the cursor is known when the message is
     // written.
-    TypoWait(os::InputTerminal const& terminal, Reader& reader, Screen& screen);
+    TypoWait(os::Streams const& streams, Reader& reader, Screen& screen);
 
     // After the message: drops what comes until the terminal is quiet, and
     // puts the terminal's own modes back. Whether a key other than white
@@ -51,6 +51,7 @@ class TypoWait {
     [[nodiscard]] bool drop_arriving(int milliseconds, Shown shown_by);
     [[nodiscard]] std::string_view drop(std::string_view bytes, os::Echo echo);
 
+    os::Streams const& streams_;
     os::InputTerminal const& terminal_;
     Screen& screen_;
     std::optional<os::KeyByKey> key_by_key_;
@@ -65,8 +66,8 @@ class TypoWait {
     bool dropped_a_key_ = false;
 };
 
-TypoWait::TypoWait(os::InputTerminal const& terminal, Reader& reader, Screen& screen)
-    : terminal_(terminal), screen_(screen)
+TypoWait::TypoWait(os::Streams const& streams, Reader& reader, Screen& screen)
+    : streams_(streams), terminal_(streams.input), screen_(screen)
 {
     // Echoed already, and the screen told so when it was read. A canonical
     // terminal handed the typo's line over whole, or cut short by Ctrl-D.
@@ -88,7 +89,7 @@ TypoWait::TypoWait(os::InputTerminal const& terminal, Reader& reader, Screen& sc
 
 void TypoWait::take_modes()
 {
-    key_by_key_.emplace(terminal_);
+    key_by_key_.emplace(streams_);
     wait_modes_ = key_by_key_->modes();
     echo_ = key_by_key_->echo();
 }
@@ -159,9 +160,9 @@ std::string_view TypoWait::drop(std::string_view bytes, os::Echo echo)
 
 } // namespace
 
-bool wait_after_typo(os::InputTerminal const& terminal, Reader& reader, Screen& screen)
+bool wait_after_typo(os::Streams const& streams, Reader& reader, Screen& screen)
 {
-    TypoWait wait{terminal, reader, screen};
+    TypoWait wait{streams, reader, screen};
     if (!screen.report())
         return false;
     bool const dropped_a_key = wait.finish();
@@ -173,8 +174,8 @@ bool wait_after_typo(os::InputTerminal const& terminal, Reader& reader, Screen& 
     return true;
 }
 
-void wait_until_quiet(os::InputTerminal const& terminal, Reader& reader, Screen& screen)
+void wait_until_quiet(os::Streams const& streams, Reader& reader, Screen& screen)
 {
-    TypoWait wait{terminal, reader, screen};
+    TypoWait wait{streams, reader, screen};
     static_cast<void>(wait.finish());
 }

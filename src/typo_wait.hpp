@@ -25,10 +25,10 @@ inline constexpr int QUIET_MILLISECONDS = 500;
 // dropped, the note that says so. False when standard output could not be
 // written before the message, whose failure is told instead: the run has
 // to end.
-[[nodiscard]] bool wait_after_typo(os::InputTerminal const& terminal, Reader& reader, Screen& screen);
+[[nodiscard]] bool wait_after_typo(os::Streams const& streams, Reader& reader, Screen& screen);
 
 // Before a console window of the run's own closes: what was typed after the
 // last entry read is dropped, as after a typo, through the end of any line
 // begun and until the terminal has been quiet. An Enter pressed twice after
 // the last grade then cannot close the window before the report is read.
-void wait_until_quiet(os::InputTerminal const& terminal, Reader& reader, Screen& screen);
+void wait_until_quiet(os::Streams const& streams, Reader& reader, Screen& screen);

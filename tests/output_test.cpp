@@ -25,7 +25,7 @@ class Buffered : public testing::Test {
 TEST_F(Buffered, WritesNumbersAsPrintfDoes)
 {
     std::array<char, 256> buffer{};
-    Output output{os::Stream::output, buffer};
+    Output output{os::standard_streams(), os::Stream::output, buffer};
     output.print(0, " ", 9, " ", 10, " ", -1, " ", 2147483647, " ", std::int64_t{-9223372036854775807 - 1},
                  " ", 7.5F);
     EXPECT_EQ(output.flush(), 0);
@@ -41,7 +41,7 @@ TEST_F(Buffered, FitsAPrintUpToTheBuffersLastByte)
     std::array<char, 20> memory{};
     memory.fill('#');
     std::span<char> const buffer{memory.data(), 16}; // a byte kept for a line break, and 15
-    Output output{os::Stream::output, buffer};
+    Output output{os::standard_streams(), os::Stream::output, buffer};
     EXPECT_TRUE(output.fits("abcdefghij"));
     output.print("abcdefghij");
     EXPECT_TRUE(output.fits(std::string_view{"kl"}, "mno"));
@@ -61,7 +61,7 @@ TEST_F(Buffered, MakesRoomForANumberAtItsLongest)
 {
     auto const fits_twice = [](auto number) {
         std::array<char, 1 + NUMBER_TEXT_CAPACITY> buffer{};
-        Output output{os::Stream::output, buffer};
+        Output output{os::standard_streams(), os::Stream::output, buffer};
         bool const first = output.fits(number);
         output.print(number);
         return std::array<bool, 2>{first, output.fits(number)};
@@ -79,7 +79,7 @@ TEST_F(Buffered, KeepsAFailure)
     simulated_streams.output_fails = true;
     simulated_streams.output_limit = 3;
     std::array<char, 64> buffer{};
-    Output output{os::Stream::output, buffer};
+    Output output{os::standard_streams(), os::Stream::output, buffer};
     output.print("Aluno 0");
     EXPECT_EQ(output.flush(), EPIPE);
     output.print("Aluno 1");
@@ -95,7 +95,7 @@ TEST_F(Buffered, PutsALineStartFirstInTheSameWrite)
 {
     std::array<char, 64> buffer{};
     buffer.fill('x');
-    Output output{os::Stream::output, buffer};
+    Output output{os::standard_streams(), os::Stream::output, buffer};
     output.print("Aluno 0 Informe a nota p2:");
     EXPECT_EQ(output.flush('\n'), 0);
     output.print("Media= ");

@@ -170,7 +170,7 @@ class Reading : public testing::Test {
     bool wait_after_typo()
     {
         std::size_t const before = simulated_streams.errors.size();
-        EXPECT_TRUE(::wait_after_typo(os::standard_streams().input, reader(), screen()));
+        EXPECT_TRUE(::wait_after_typo(os::standard_streams(), reader(), screen()));
         return simulated_streams.errors.find(dropped_input(), before) != std::string::npos;
     }
 

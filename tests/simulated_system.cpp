@@ -77,7 +77,7 @@ std::size_t take(char* buffer, std::size_t size, bool& ended)
 
 namespace os {
 
-ReadResult read_input(char* buffer, std::size_t size)
+ReadResult read_input(InputTerminal const& /*terminal*/, char* buffer, std::size_t size)
 {
     SimulatedStreams& streams = simulated_streams;
     streams.asked.push_back(size);
@@ -98,7 +98,7 @@ ReadResult read_input(char* buffer, std::size_t size)
     return {count, 0};
 }
 
-Error write_echo(std::string_view text)
+Error write_echo(Streams const& /*streams*/, std::string_view text)
 {
     SimulatedStreams& streams = simulated_streams;
     streams.shown.append(text);
@@ -106,7 +106,7 @@ Error write_echo(std::string_view text)
     return 0;
 }
 
-Error write_all(Stream stream, std::string_view text)
+Error write_all(Streams const& /*streams*/, Stream stream, std::string_view text)
 {
     SimulatedStreams& streams = simulated_streams;
     if (stream == Stream::errors) {
@@ -152,7 +152,7 @@ bool input_waiting()
     return arrived() != 0;
 }
 
-KeyByKey::KeyByKey(InputTerminal const& terminal) : modes_(terminal)
+KeyByKey::KeyByKey(Streams const& asked) : modes_(asked.input)
 {
     SimulatedStreams& streams = simulated_streams;
     // As on POSIX systems: the program shows what is typed where the

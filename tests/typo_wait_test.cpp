@@ -206,7 +206,7 @@ TEST_F(Reading, WritesWhatStandardOutputHoldsInOneWriteAfterTheDrop)
     screen().print("Aluno 1 Informe a nota p1:");
     ASSERT_EQ(next().kind, Got::invalid);
     print_invalid_entry(screen().message(), true, 1, 1, "x", 0);
-    EXPECT_TRUE(::wait_after_typo(os::standard_streams().input, reader(), screen()));
+    EXPECT_TRUE(::wait_after_typo(os::standard_streams(), reader(), screen()));
     EXPECT_EQ(simulated_streams.output, "Aluno 0 Informe a nota p1:\nAluno 0 Informe a nota p2:"
                                         "Media= 7.500000 \n\nAluno 1 Informe a nota p1:");
 }
