@@ -4,7 +4,7 @@
 // an average (write_fixed against snprintf "%f"). Each iteration handles one
 // entry, so the time per iteration is the time per entry.
 
-#include "grade_number.hpp"
+#include "grade_grammar.hpp"
 #include "number_text.hpp"
 
 #include <benchmark/benchmark.h>

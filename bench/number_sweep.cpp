@@ -12,7 +12,7 @@
 // (the first ten in full); exits with 1 if there was any. All 2^32 take
 // some 160 minutes of CPU time on x86-64: 21 minutes on 8 threads.
 
-#include "grade_number.hpp"
+#include "grade_grammar.hpp"
 #include "number_text.hpp"
 
 #include <algorithm>

@@ -30,20 +30,21 @@ constexpr int GRADES_PER_STUDENT = 2;
 // could not be written before it.
 void report_stop(Screen& screen, int student, int grade_number, Answer const& stop)
 {
-    auto const* failure = std::get_if<Failure>(&stop);
-    if (failure != nullptr && failure->stream == os::Stream::output) {
-        screen.tell_write_failure(failure->error);
-        return;
-    }
-    if (failure != nullptr)
+    if (auto const* failure = std::get_if<StreamFailure>(&stop)) {
+        if (failure->stream == os::Stream::output) {
+            screen.show_write_failure(failure->error);
+            return;
+        }
         print_read_failure(screen.message(), failure->error);
-    else if (std::holds_alternative<Utf16Input>(stop))
-        print_utf16_input(screen.message());
-    else if (std::holds_alternative<Utf32Input>(stop))
-        print_utf32_input(screen.message());
-    else
+    } else if (auto const* other = std::get_if<OtherEncoding>(&stop)) {
+        if (other->encoding == Encoding::utf16)
+            print_utf16_input(screen.message());
+        else
+            print_utf32_input(screen.message());
+    } else {
         print_end_of_input(screen.message(), student, grade_number);
-    static_cast<void>(screen.report());
+    }
+    static_cast<void>(screen.show_output_and_message());
 }
 
 // From a file or a pipe a typo ends the run, but the entries after it, up to
@@ -60,14 +61,14 @@ void report_later_invalid_entries(Reader& reader, Screen& screen, int student, i
         Answer const answer = reader.next();
         if (std::holds_alternative<Grade>(answer))
             continue;
-        auto const* typo = std::get_if<Typo>(&answer);
+        auto const* typo = std::get_if<InvalidEntry>(&answer);
         if (typo == nullptr) {
             report_stop(screen, later_student, later_grade_number, answer);
             return;
         }
         print_invalid_entry(screen.message(), false, later_student, later_grade_number, typo->text,
                             typo->line);
-        static_cast<void>(screen.report());
+        static_cast<void>(screen.show_output_and_message());
         if (typo->ends_reading)
             return;
     }
@@ -87,7 +88,7 @@ std::optional<float> read_grade(os::Streams const& streams, Reader& reader, Scre
             return grade->value;
         if (std::holds_alternative<BlankLine>(answer))
             continue;
-        auto const* typo = std::get_if<Typo>(&answer);
+        auto const* typo = std::get_if<InvalidEntry>(&answer);
         if (typo == nullptr) {
             report_stop(screen, student, grade_number, answer);
             return std::nullopt;
@@ -101,7 +102,7 @@ std::optional<float> read_grade(os::Streams const& streams, Reader& reader, Scre
         }
         // A failed write here is tested under a file size limit, which keeps
         // gcov from writing that run's counts.
-        if (screen.report() && !typo->ends_reading) // GCOVR_EXCL_BR_LINE: as above
+        if (screen.show_output_and_message() && !typo->ends_reading) // GCOVR_EXCL_BR_LINE: as above
             report_later_invalid_entries(reader, screen, student, grade_number);
         return std::nullopt;
     }
@@ -148,7 +149,7 @@ void report_pass_rates(GradeTable const& table, Screen& screen)
 bool finish(Reader const& reader, Screen& screen)
 {
     if (os::Error const error = screen.show_output(); error != 0) {
-        screen.tell_write_failure(error);
+        screen.show_write_failure(error);
         return false;
     }
     reader.give_back_unread();
@@ -163,7 +164,7 @@ void keep_window_open(os::Streams const& streams, Reader& reader, Screen& screen
 {
     wait_until_quiet(streams, reader, screen);
     print_press_enter(screen.message());
-    screen.tell();
+    screen.show_message();
     std::array<char, 256> typed; // only what was read is looked at
     for (;;) {
         os::ReadResult const result = os::read_input(streams.input, typed.data(), typed.size());

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "messages.hpp"
 
-#include "grade_number.hpp"
+#include "grade_grammar.hpp"
 #include "number_text.hpp"
 #include "shown_entry.hpp"
 

@@ -67,7 +67,7 @@ Answer Reader::next()
     while (!whole && read())
         whole = take_rest_of_entry();
     // A failed read ends the entry.
-    if (stop_ && std::holds_alternative<Failure>(*stop_))
+    if (stop_ && std::holds_alternative<StreamFailure>(*stop_))
         return *stop_;
     line_has_entry_ = true;
     bool const ends_reading = entry_ends_reading();
@@ -79,7 +79,7 @@ Answer Reader::next()
     }
     if (std::optional<float> const grade = parse_grade(entry_))
         return Grade{*grade};
-    return Typo{entry_, line + lines_before_start(), ends_reading};
+    return InvalidEntry{entry_, line + lines_before_start(), ends_reading};
 }
 
 // Skips white space up to the next entry; at a terminal, a blank line or a
@@ -145,14 +145,14 @@ bool Reader::read()
 std::optional<Answer> Reader::read_more()
 {
     if (os::Error const error = hook_.before_read(); error != 0)
-        return Failure{os::Stream::output, error};
+        return StreamFailure{os::Stream::output, error};
     if (begin_ == end_) {
         begin_ = 0;
         end_ = 0;
     }
     os::ReadResult const result = os::read_input(terminal_, input_.data() + end_, input_.size() - end_);
     if (result.error != 0)
-        return Failure{os::Stream::input, result.error};
+        return StreamFailure{os::Stream::input, result.error};
     if (result.count == 0)
         return EndOfInput{};
     std::string_view const bytes{input_.data() + end_, result.count};
@@ -194,11 +194,11 @@ std::optional<Answer> Reader::skip_byte_order_mark()
     }
     std::string_view const start = buffered();
     if (start.starts_with(UTF32_MARKS[0]) || start.starts_with(UTF32_MARKS[1]))
-        return Utf32Input{};
+        return OtherEncoding{Encoding::utf32};
     if (start.starts_with(UTF16_MARKS[0]) || start.starts_with(UTF16_MARKS[1]))
-        return Utf16Input{};
+        return OtherEncoding{Encoding::utf16};
     if (!from_terminal_ && looks_like_utf16(start))
-        return Utf16Input{};
+        return OtherEncoding{Encoding::utf16};
     if (start.starts_with(BYTE_ORDER_MARK))
         begin_ += BYTE_ORDER_MARK.size();
     return std::nullopt;

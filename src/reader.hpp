@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "grade_number.hpp"
+#include "grade_grammar.hpp"
 #include "read_hook.hpp"
 #include "system.hpp"
 #include "white_space.hpp"
@@ -24,7 +24,7 @@
 struct Grade {
     float value;
 };
-struct Typo {
+struct InvalidEntry {
     // The entry as read, all of it or MAX_ENTRY_LENGTH + 1 bytes of a longer
     // one; it stays valid until the next entry is asked for.
     std::string_view text;
@@ -38,14 +38,16 @@ struct Typo {
 struct BlankLine {};
 struct EndOfInput {};
 // The input begins with a UTF-16 or a UTF-32 byte-order mark.
-struct Utf16Input {};
-struct Utf32Input {};
+enum class Encoding { utf16, utf32 };
+struct OtherEncoding {
+    Encoding encoding;
+};
 // Reading standard input, or writing standard output, failed.
-struct Failure {
+struct StreamFailure {
     os::Stream stream;
     os::Error error;
 };
-using Answer = std::variant<Grade, Typo, BlankLine, EndOfInput, Utf16Input, Utf32Input, Failure>;
+using Answer = std::variant<Grade, InvalidEntry, BlankLine, EndOfInput, OtherEncoding, StreamFailure>;
 
 // How much of the input one read may take.
 inline constexpr std::size_t INPUT_BUFFER_SIZE = 65536;

@@ -18,7 +18,7 @@ os::Error Screen::show_output()
     return error;
 }
 
-void Screen::tell()
+void Screen::show_message()
 {
     // Standard error is where a failure would be told, so one of its own
     // cannot be; the exit status still says that the run failed.
@@ -26,21 +26,21 @@ void Screen::tell()
     message_shown();
 }
 
-bool Screen::report()
+bool Screen::show_output_and_message()
 {
     if (os::Error const error = show_output(); error != 0) {
         errors_.discard();
-        tell_write_failure(error);
+        show_write_failure(error);
         return false;
     }
-    tell();
+    show_message();
     return true;
 }
 
-void Screen::tell_write_failure(os::Error error)
+void Screen::show_write_failure(os::Error error)
 {
     print_write_failure(errors_, error);
-    tell();
+    show_message();
 }
 
 // A message ends its row, and standard output leaves its own open for

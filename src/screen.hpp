@@ -45,18 +45,18 @@ class Screen final : public ReadHook {
     [[nodiscard]] os::Error show_output();
 
     // Where a message is printed (src/messages.hpp prints each one), to be
-    // written by tell or report.
+    // written by show_message or show_output_and_message.
     [[nodiscard]] Output& message() { return errors_; }
 
     // Writes the message printed, now, on a row of its own.
-    void tell();
+    void show_message();
 
     // Writes what standard output holds, then the message printed; when
     // standard output cannot be written, tells that failure instead, and
     // returns false: the run has to end.
-    [[nodiscard]] bool report();
+    [[nodiscard]] bool show_output_and_message();
 
-    void tell_write_failure(os::Error error);
+    void show_write_failure(os::Error error);
 
     // Before a read of standard input: writes what standard output holds.
     [[nodiscard]] os::Error before_read() override { return show_output(); }

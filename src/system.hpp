@@ -129,14 +129,14 @@ enum class Echo {
 // ends or stops the run meanwhile; a run that is continued takes the wait's
 // modes again once it is in the foreground. A run in the background never
 // sets the terminal's modes.
-class KeyByKey {
+class KeysAsTyped {
   public:
-    explicit KeyByKey(Streams const& streams);
-    KeyByKey(KeyByKey const&) = delete;
-    KeyByKey& operator=(KeyByKey const&) = delete;
-    KeyByKey(KeyByKey&&) = delete;
-    KeyByKey& operator=(KeyByKey&&) = delete;
-    ~KeyByKey();
+    explicit KeysAsTyped(Streams const& streams);
+    KeysAsTyped(KeysAsTyped const&) = delete;
+    KeysAsTyped& operator=(KeysAsTyped const&) = delete;
+    KeysAsTyped(KeysAsTyped&&) = delete;
+    KeysAsTyped& operator=(KeysAsTyped&&) = delete;
+    ~KeysAsTyped();
 
     // How the terminal shows what is typed meanwhile.
     [[nodiscard]] InputTerminal const& modes() const { return modes_; }

@@ -320,7 +320,7 @@ bool input_is_writable()
 
 } // namespace
 
-KeyByKey::KeyByKey(Streams const& streams) : modes_(streams.input)
+KeysAsTyped::KeysAsTyped(Streams const& streams) : modes_(streams.input)
 {
     bool const program_echoes = modes_.shows_typing() && input_is_writable();
     if (!modes_.canonical && !program_echoes)
@@ -363,7 +363,7 @@ KeyByKey::KeyByKey(Streams const& streams) : modes_(streams.input)
     static_cast<void>(::sigprocmask(SIG_SETMASK, &before, nullptr));
 }
 
-KeyByKey::~KeyByKey()
+KeysAsTyped::~KeysAsTyped()
 {
     if (!taken_)
         return;

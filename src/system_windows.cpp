@@ -299,14 +299,14 @@ bool input_waiting()
 // The console hands over every key it holds whatever its mode, and shows
 // only what is read: nothing needs changing for the wait, and what it drops
 // is shown by the program, as the console would have echoed it.
-KeyByKey::KeyByKey(Streams const& streams) : modes_(streams.input)
+KeysAsTyped::KeysAsTyped(Streams const& streams) : modes_(streams.input)
 {
     if (modes_.is_terminal)
         echo_ = modes_.echoes && typing_console(streams) != INVALID_HANDLE_VALUE ? Echo::all : Echo::nothing;
     modes_ = {modes_.is_terminal, false, false, false, false, true};
 }
 
-KeyByKey::~KeyByKey() = default;
+KeysAsTyped::~KeysAsTyped() = default;
 
 DroppedInput drop_arriving_input(int milliseconds, char* buffer, std::size_t size)
 {

@@ -54,7 +54,7 @@ class TypoWait {
     os::Streams const& streams_;
     os::InputTerminal const& terminal_;
     Screen& screen_;
-    std::optional<os::KeyByKey> key_by_key_;
+    std::optional<os::KeysAsTyped> key_by_key_;
     // How the terminal showed what was typed while the wait had it last.
     os::InputTerminal wait_modes_;
     os::Echo echo_ = os::Echo::by_terminal;
@@ -163,13 +163,13 @@ std::string_view TypoWait::drop(std::string_view bytes, os::Echo echo)
 bool wait_after_typo(os::Streams const& streams, Reader& reader, Screen& screen)
 {
     TypoWait wait{streams, reader, screen};
-    if (!screen.report())
+    if (!screen.show_output_and_message())
         return false;
     bool const dropped_a_key = wait.finish();
     reader.start_afresh(wait.after_carriage_return());
     if (dropped_a_key) {
         print_dropped_input(screen.message());
-        screen.tell();
+        screen.show_message();
     }
     return true;
 }

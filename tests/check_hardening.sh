@@ -16,7 +16,7 @@ fail() { echo "check_hardening: $1: $2" >&2; exit 1; }
 # the function that asks the streams stands alone, or is inlined into the
 # one that keeps its answer, or, optimised across files, into the run.
 functions=('run_grades()'
-  'os::(anonymous namespace)::ask_streams()|os::standard_streams()|run_grades()' 'os::KeyByKey::KeyByKey(os::InputTerminal const&)')
+  'os::(anonymous namespace)::ask_streams()|os::standard_streams()|run_grades()' 'os::KeysAsTyped::KeysAsTyped(os::Streams const&)')
 # On x86, functions that may be called through a pointer begin with endbr:
 # main, the read hook's, and the handlers of signals. Those only ever called
 # directly need not.

@@ -41,8 +41,8 @@ TEST_P(Reasons, AreTheProgramsOwnWords)
 {
     ReasonCase const& expected = GetParam();
     simulated_streams.failure = expected.failure.value_or(os::Failure::other);
-    tell([](Output& errors) { print_write_failure(errors, ENOMEM); });
-    EXPECT_TRUE(report([](Output& errors) { print_read_failure(errors, ENOMEM); }));
+    show_message([](Output& errors) { print_write_failure(errors, ENOMEM); });
+    EXPECT_TRUE(show_output_and_message([](Output& errors) { print_read_failure(errors, ENOMEM); }));
     std::string const system_words = std::strerror(ENOMEM);
     EXPECT_EQ(simulated_streams.errors,
               write_failure(expected.failure ? expected.written_reason : system_words) +
@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Messages, AdviceLooksOnlyAtTheEntry)
 {
     std::string_view const line = "5,5";
-    EXPECT_TRUE(
-        report([&](Output& errors) { print_invalid_entry(errors, false, 0, 1, line.substr(0, 2), 1); }));
+    EXPECT_TRUE(show_output_and_message(
+        [&](Output& errors) { print_invalid_entry(errors, false, 0, 1, line.substr(0, 2), 1); }));
     EXPECT_EQ(simulated_streams.errors, invalid_in_file(1, 0, 1, "5,"));
 }
 
@@ -102,7 +102,7 @@ TEST_P(DecimalComma, GetsAdviceOnlyWhereAPointMakesAGrade)
 {
     AdviceCase const& expected = GetParam();
     for (bool const at_terminal : {false, true}) {
-        tell([&](Output& errors) {
+        show_message([&](Output& errors) {
             print_invalid_entry(errors, at_terminal, expected.student, expected.grade_number, expected.entry,
                                 expected.line);
         });
@@ -169,7 +169,7 @@ TEST_P(Advice, SaysWhatIsWrongWithTheEntry)
     std::vector<char> const bytes(expected.entry.begin(), expected.entry.end());
     std::string_view const entry{bytes.data(), bytes.size()};
     for (bool const at_terminal : {false, true})
-        tell([&](Output& errors) { print_invalid_entry(errors, at_terminal, 2, 2, entry, 7); });
+        show_message([&](Output& errors) { print_invalid_entry(errors, at_terminal, 2, 2, entry, 7); });
     auto const advice = [&](bool at_terminal) {
         switch (expected.advised) {
         case Advised::other_space:
@@ -284,7 +284,7 @@ TEST_P(Spreadsheet, RowsAndHeadersGetAdviceOfTheirOwn)
 {
     SpreadsheetCase const& expected = GetParam();
     for (bool const at_terminal : {false, true}) {
-        tell([&](Output& errors) {
+        show_message([&](Output& errors) {
             print_invalid_entry(errors, at_terminal, 0, 1, expected.entry, expected.line);
         });
     }

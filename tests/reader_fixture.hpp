@@ -37,17 +37,15 @@ inline Got got(Answer const& answer)
 {
     if (std::holds_alternative<Grade>(answer))
         return Got::grade;
-    if (std::holds_alternative<Typo>(answer))
+    if (std::holds_alternative<InvalidEntry>(answer))
         return Got::invalid;
     if (std::holds_alternative<BlankLine>(answer))
         return Got::blank_line;
     if (std::holds_alternative<EndOfInput>(answer))
         return Got::end_of_input;
-    if (std::holds_alternative<Utf16Input>(answer))
-        return Got::utf16_input;
-    if (std::holds_alternative<Utf32Input>(answer))
-        return Got::utf32_input;
-    return std::get<Failure>(answer).stream == os::Stream::input ? Got::read_failed : Got::write_failed;
+    if (auto const* other = std::get_if<OtherEncoding>(&answer))
+        return other->encoding == Encoding::utf16 ? Got::utf16_input : Got::utf32_input;
+    return std::get<StreamFailure>(answer).stream == os::Stream::input ? Got::read_failed : Got::write_failed;
 }
 
 // One answer, flattened.
@@ -120,27 +118,28 @@ class Reading : public testing::Test {
 
     Answer answer() { return reader().next(); }
 
-    // A message that print_message prints, told or reported by the screen.
+    // A message that print_message prints, shown by the screen alone or after
+    // what standard output holds.
     template <typename PrintMessage>
-    void tell(PrintMessage const& print_message)
+    void show_message(PrintMessage const& print_message)
     {
         print_message(screen().message());
-        screen().tell();
+        screen().show_message();
     }
 
     template <typename PrintMessage>
-    bool report(PrintMessage const& print_message)
+    bool show_output_and_message(PrintMessage const& print_message)
     {
         print_message(screen().message());
-        return screen().report();
+        return screen().show_output_and_message();
     }
 
     Flat next()
     {
         Answer const read = answer();
-        if (auto const* typo = std::get_if<Typo>(&read))
+        if (auto const* typo = std::get_if<InvalidEntry>(&read))
             return {Got::invalid, typo->text, typo->line};
-        if (auto const* failure = std::get_if<Failure>(&read))
+        if (auto const* failure = std::get_if<StreamFailure>(&read))
             return {got(read), {}, 0, failure->error};
         return {got(read), {}, 0};
     }
@@ -157,7 +156,7 @@ class Reading : public testing::Test {
                 std::array<char, 32> buffer{};
                 std::snprintf(buffer.data(), buffer.size(), "%g", static_cast<double>(grade->value));
                 text = buffer.data();
-            } else if (auto const* typo = std::get_if<Typo>(&next)) {
+            } else if (auto const* typo = std::get_if<InvalidEntry>(&next)) {
                 text = std::string(typo->text);
             }
             read.push_back({got(next), text});

@@ -71,7 +71,7 @@ TEST_P(Echo, LeavesTheCursorWhereTheTerminalPutsIt)
         type_at(expected.terminal, expected.typed);
         screen().print(before);
         static_cast<void>(answer());
-        tell(print_message);
+        show_message(print_message);
         EXPECT_EQ(simulated_streams.errors, expected.line_start.value_or(prompt_open ? "\n" : "") + MESSAGE)
             << "after a prompt that " << (prompt_open ? "did not end" : "ended") << " its line";
 
@@ -215,7 +215,7 @@ TEST_P(TypedAhead, IsEchoedBeforeThePrompt)
     simulated_streams.input = expected.typed; // there before the prompt is
     screen().print(PROMPT);
     static_cast<void>(answer());
-    tell(print_message);
+    show_message(print_message);
     EXPECT_EQ(simulated_streams.errors, expected.line_start + MESSAGE);
 }
 
@@ -234,8 +234,8 @@ TEST_F(Reading, StartsAfreshAfterAMessage)
     type_at(RAW_CARETS, "x\n");
     screen().print(PROMPT);
     static_cast<void>(answer());
-    tell(print_message);
-    tell(print_message);
+    show_message(print_message);
+    show_message(print_message);
     screen().print(PROMPT);
     EXPECT_EQ(screen().show_output(), 0);
     EXPECT_EQ(simulated_streams.errors, "\n" + MESSAGE + MESSAGE);
@@ -252,7 +252,7 @@ TEST_F(Reading, BreaksTheLineOfAPromptOnlyInAFileItShares)
         simulated_streams.output_shares_errors = shared;
         screen().print(PROMPT);
         EXPECT_EQ(screen().show_output(), 0);
-        tell(print_message);
+        show_message(print_message);
         EXPECT_EQ(simulated_streams.errors, (shared ? "\n" : "") + MESSAGE);
     }
 }
@@ -272,7 +272,7 @@ TEST_F(Reading, StartsOnALineOfItsOwnBehindAnEcho)
         ASSERT_EQ(next().kind, Got::grade);
         EXPECT_EQ(simulated_streams.output,
                   PROMPT + (on_terminal ? "\n" : "") + "Aluno 0 Informe a nota p2:");
-        tell(print_message);
+        show_message(print_message);
         EXPECT_EQ(simulated_streams.errors, "\n" + MESSAGE);
     }
 }
@@ -288,7 +288,7 @@ TEST_F(Reading, TellsAFailedFirstWriteWithoutALineBreak)
     screen().print(PROMPT);
     Flat const answer = next();
     ASSERT_EQ(answer.kind, Got::write_failed);
-    screen().tell_write_failure(answer.error);
+    screen().show_write_failure(answer.error);
     EXPECT_EQ(simulated_streams.errors, "Erro ao escrever a saída: o programa que lia a saída terminou\n");
 }
 
@@ -324,7 +324,7 @@ TEST_F(Reading, KnowsWhetherTheOutputEndedItsLine)
         simulated_streams.errors_is_terminal = true;
         screen().print(std::string_view{text});
         EXPECT_EQ(screen().show_output(), 0);
-        tell(print_message);
+        show_message(print_message);
         EXPECT_EQ(simulated_streams.errors, (text.ends_with('\n') ? "" : "\n") + MESSAGE) << text;
     }
 }

@@ -152,7 +152,7 @@ bool input_waiting()
     return arrived() != 0;
 }
 
-KeyByKey::KeyByKey(Streams const& asked) : modes_(asked.input)
+KeysAsTyped::KeysAsTyped(Streams const& asked) : modes_(asked.input)
 {
     SimulatedStreams& streams = simulated_streams;
     // As on POSIX systems: the program shows what is typed where the
@@ -173,7 +173,7 @@ KeyByKey::KeyByKey(Streams const& asked) : modes_(asked.input)
 // What arrived while the terminal handed over each key, and was not read,
 // a canonical terminal hands over at once when its modes come back, as a
 // line of its own.
-KeyByKey::~KeyByKey()
+KeysAsTyped::~KeysAsTyped()
 {
     if (!taken_)
         return;

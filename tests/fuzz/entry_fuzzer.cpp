@@ -4,7 +4,7 @@
 // accepted. The rule for what is accepted is checked with a POSIX regular
 // expression, independent of the parser.
 
-#include "grade_number.hpp"
+#include "grade_grammar.hpp"
 
 #include <bit>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The grammar of a grade and its value, against strtof.
 
-#include "grade_number.hpp"
+#include "grade_grammar.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "grade_number.hpp"
+#include "grade_grammar.hpp"
 
 #include <charconv>
 #include <limits>
