@@ -179,8 +179,10 @@ int run_grades()
 {
     GradeTable table{};
     os::Streams const& streams = os::standard_streams();
-    // Kept out of main's frame: the pages of their buffers that a run never
-    // touches then cost nothing.
+    // Every large buffer of the run is in static storage, here and in the
+    // files that use one. The pages that a run never touches then cost
+    // nothing, and the stack stays small, which a run given little of it
+    // (ulimit -s) needs.
     static ScreenBuffers screen_buffers{};
     static ReaderBuffers reader_buffers{};
     Screen screen{streams, screen_buffers};

@@ -22,9 +22,8 @@ struct CorrectedEntry {
     [[nodiscard]] std::string_view view() const { return {characters.data(), length}; }
 };
 
-// What the message about an invalid entry builds, kept in static storage as
-// the run's other buffers are: a run may be given a small stack (ulimit -s),
-// and a typo must not need more of it than a grade does.
+// What the message about an invalid entry builds, in static storage as the
+// run's other buffers are.
 constinit ShownEntry shown{};
 constinit CorrectedEntry corrected{};
 

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <variant>
 
-// Standard input, read through a fixed buffer, so that memory stays bounded
-// whatever the input, and split into entries separated by white space. The
-// reader handles byte-order marks, a terminal's blank lines and Ctrl-D, the
-// count of lines, and gives the part left unread back to a file. It only
-// reads: what has to happen around a read is its hook's.
+// Standard input, split into entries separated by white space. It is read
+// through fixed buffers, so that memory stays bounded whatever comes. The
+// reader also handles byte-order marks, a terminal's blank lines and
+// Ctrl-D, and the count of lines, and gives a file back what it did not
+// use. It only reads: what must happen around a read is its hook's.
 
 // What asking for an entry brings: a grade, an entry that is no grade, a
 // line with nothing on it at a terminal, or why the run stops.
@@ -25,14 +25,14 @@ struct Grade {
     float value;
 };
 struct InvalidEntry {
-    // The entry as read, all of it or MAX_ENTRY_LENGTH + 1 bytes of a longer
-    // one; it stays valid until the next entry is asked for.
+    // The entry as read: all of it, or the first MAX_ENTRY_LENGTH + 1
+    // bytes of a longer one. Valid until the next entry is asked for.
     std::string_view text;
-    // The line on which it begins, counted from 1 at the start of the file;
-    // a terminal's lines are not told.
+    // The line it begins on, counted from 1 at the file's start. A
+    // terminal's lines are not told.
     std::int64_t line;
-    // From a file or a pipe nothing after an entry too long to be a grade
-    // is read: it may never end.
+    // Nothing after it is read: from a file or a pipe, an entry too long to
+    // be a grade may never end.
     bool ends_reading;
 };
 struct BlankLine {};
@@ -52,9 +52,8 @@ using Answer = std::variant<Grade, InvalidEntry, BlankLine, EndOfInput, OtherEnc
 // How much of the input one read may take.
 inline constexpr std::size_t INPUT_BUFFER_SIZE = 65536;
 
-// The reader's buffers, kept apart from it: they are large, and in static
-// storage the pages that a run never touches cost nothing. Only bytes that
-// were read are ever looked at, so they need no clearing either.
+// The reader's buffers, kept apart from it in static storage. Only bytes
+// that were read are looked at, so they need no clearing.
 struct ReaderBuffers {
     // An entry that runs on past the end of a read, gathered: all of it, or
     // the first MAX_ENTRY_LENGTH + 1 bytes of a longer one.
@@ -80,8 +79,7 @@ class Reader {
 
     [[nodiscard]] bool at_terminal() const { return from_terminal_; }
 
-    // For the wait after a typo, which drops it: what is left of the last
-    // read.
+    // What is left of the last read, for the wait after a typo to drop.
     [[nodiscard]] std::string_view take_buffered();
     // After the wait: what is typed next begins a line of its own. A line
     // feed right after a carriage return that the wait dropped ends no line:
@@ -93,9 +91,9 @@ class Reader {
     void give_back_unread() const;
 
   private:
-    // Where the white space that a terminal handed over stops the reading of
-    // an entry: not at all, at a line with nothing else on it, so that the
-    // prompt can be asked again, or at a Ctrl-D that ends the input.
+    // What ends the white space a terminal handed over: an entry (or more
+    // to read), a line with nothing on it, which asks the prompt again, or
+    // a Ctrl-D that ends the input.
     enum class SpaceEnd { entry_or_more, blank_line, end_of_input };
 
     [[nodiscard]] bool read();
@@ -116,16 +114,15 @@ class Reader {
     bool raw_;
     bool reads_whole_lines_;
     ReadHook& hook_;
-    // Why reading stopped, once it has: a terminal would otherwise be read
-    // again after Ctrl-D.
+    // Why reading stopped, once it has. A terminal would be read again after
+    // Ctrl-D otherwise.
     std::optional<Answer> stop_;
     bool started_ = false;
     LineCounter lines_;
     std::optional<std::int64_t> lines_before_start_;
     std::uint64_t bytes_read_ = 0;
-    // At a terminal: whether the current line has had an entry, whether
-    // nothing at all has been typed on it yet, and whether the last read
-    // ended in the middle of a line, with Ctrl-D.
+    // At a terminal: the line has had an entry; nothing is typed on it yet;
+    // the last read ended it in the middle, with Ctrl-D.
     bool line_has_entry_ = false;
     bool at_line_start_ = true;
     bool line_cut_short_ = false;
@@ -138,7 +135,7 @@ class Reader {
     std::array<char, 4096>& before_start_;
 };
 
-// A terminal left in bracketed-paste mode wraps a paste in marks of its
-// own, which are no part of what was typed. Takes them out of the count
-// bytes at `bytes`, moving what follows them down; how many bytes are left.
+// A terminal in bracketed-paste mode wraps a paste in marks, which are no
+// part of what was typed. Takes them out of the count bytes at `bytes`, and
+// returns how many are left.
 [[nodiscard]] std::size_t remove_paste_marks(char* bytes, std::size_t count);

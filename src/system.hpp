@@ -6,9 +6,10 @@
 #include <optional>
 #include <string_view>
 
-// The few calls that grades makes to the operating system, all on its three
-// standard streams. Each platform has one file that implements them:
-// system_posix.cpp and system_windows.cpp.
+// What grades asks of the operating system, all of it about its three
+// standard streams: what they are, reads, writes, the wait's modes and its
+// keys, positions in a file, and what a failure means. Each platform has
+// one file that implements it: system_posix.cpp and system_windows.cpp.
 namespace os {
 
 enum class Stream { input, output, errors };

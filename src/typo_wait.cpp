@@ -11,9 +11,9 @@
 
 namespace {
 
-// How much of what is dropped one read may take, and the program's echo of
-// it, two bytes at most for each. Apart from the input, where the typo's own
-// text may still lie while its message is written.
+// What one read of the wait may take, and the program's echo of it, at most
+// two bytes for each. Apart from the reader's buffers: the typo's own text
+// may lie there while its message is written.
 constexpr std::size_t DROP_BUFFER_SIZE = 4096;
 std::array<char, DROP_BUFFER_SIZE> typed;
 std::array<char, 2 * DROP_BUFFER_SIZE> shown;
