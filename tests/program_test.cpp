@@ -424,6 +424,10 @@ std::vector<FailureCase> failure_cases()
          invalid_in_file(1, 0, 1, "7,5", decimal_point_advice("7.5")) + end_of_input(1, 1)},
         {"decimal_comma_at_the_second_grade", "7\n8,5\n", prompt(0, 1) + prompt(0, 2),
          invalid_in_file(2, 0, 2, "8,5", decimal_point_advice("8.5")) + end_of_input(1, 1)},
+        // Longer than an entry is shown, a comma before a digit brings no
+        // advice, and nothing is corrected into the advice's room.
+        {"a_comma_in_a_longer_entry_gets_no_advice", example_with(2, "1," + std::string(50, '0')),
+         STUDENT_0_AND_P1_OF_1, invalid_in_file(3, 1, 1, "1," + std::string(38, '0') + "...")},
         {"a_comma_in_a_much_longer_entry_gets_no_advice", example_with(2, "7," + std::string(3000, '5')),
          STUDENT_0_AND_P1_OF_1, invalid_in_file(3, 1, 1, "7," + std::string(38, '5') + "...")},
         {"at_a_later_student", example_with(2, "x"), STUDENT_0_AND_P1_OF_1, invalid_in_file(3, 1, 1, "x")},

@@ -937,6 +937,21 @@ INSTANTIATE_TEST_SUITE_P(
                                   "123456\n"}),
     [](auto const& info) { return info.param.name; });
 
+// A typo and the start of a grade typed at once: the terminal echoed that
+// start as it was typed, ahead of the message, and the wait, which reads it
+// once it hands over each key, does not show it again; the grade's end,
+// typed after the message, is shown, and the whole grade dropped.
+TEST_F(WaitAfterATypo, ShowsAGradeBegunAheadOfTheMessageOnce)
+{
+    start(at_terminal());
+    expect_screen(prompt(0, 1));
+    type("x\n7.");
+    expect_screen("x\n7.\n" + TYPO);
+    ASSERT_TRUE(modes_become(true));
+    type("5\n");
+    expect_screen("5\n" + DROPPED + prompt(0, 1));
+}
+
 // Ctrl-D in the wait ends nothing: it is a key like any other there, dropped
 // and told, and the class typed then ends with the right report.
 TEST_F(WaitAfterATypo, DropsCtrlDAndSaysSo)
