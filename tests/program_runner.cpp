@@ -2,6 +2,7 @@
 #include "program_runner.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -82,6 +83,27 @@ char const* helper(char const* variable, char const* built)
     char const* chosen = std::getenv(variable);
     return chosen != nullptr && *chosen != '\0' ? chosen : built;
 }
+
+// A user's environment, as a desktop's terminal gives one: some 2.5 KiB,
+// most of it the colours of ls.
+std::string const LS_COLORS = [] {
+    std::string colours = "LS_COLORS=rs=0:di=01;34:ln=01;36";
+    while (colours.size() < 2250)
+        colours += ":*.ext=01;31";
+    return colours;
+}();
+std::array<char const*, 12> const TYPICAL_ENVIRONMENT = {"HOME=/home/professora",
+                                                         "LANG=pt_BR.UTF-8",
+                                                         "LOGNAME=professora",
+                                                         "PATH=/usr/local/bin:/usr/bin:/bin",
+                                                         "PWD=/home/professora/turmas",
+                                                         "SHELL=/bin/bash",
+                                                         "TERM=xterm-256color",
+                                                         "USER=professora",
+                                                         "XDG_RUNTIME_DIR=/run/user/1000",
+                                                         "COLORTERM=truecolor",
+                                                         LS_COLORS.c_str(),
+                                                         nullptr};
 
 // The test's environment with `variables` added, each in place of one of
 // the same name, and the last of a name in place of those before it; ended
@@ -484,8 +506,9 @@ Program::Program(Launch const& launch)
             if (!launch.stack_randomized && ::personality(ADDR_NO_RANDOMIZE) == -1)
                 ::_exit(STACK_NOT_FIXED);
             char* const no_environment[] = {nullptr};
-            char* const* const run_environment =
-                launch.stack_randomized ? const_cast<char* const*>(environment.data()) : no_environment;
+            char* const* const run_environment = launch.stack_randomized
+                                                     ? const_cast<char* const*>(TYPICAL_ENVIRONMENT.data())
+                                                     : no_environment;
             if (::setrlimit(RLIMIT_STACK, &limit) == 0)
                 ::execve(argv[0], const_cast<char* const*>(argv.data()), run_environment);
             ::_exit(127);

@@ -113,9 +113,10 @@ struct Launch {
     // system does not let randomisation be turned off (personality(2)), the
     // run ends at once with status STACK_NOT_FIXED.
     long stack_limit_kib = 0;
-    // With stack_limit_kib, leaves address-space randomisation on, and the
-    // environment, as a user's run has them: the stack then starts some way
-    // into its room.
+    // With stack_limit_kib, leaves address-space randomisation on, as a
+    // user's run has it, and gives the run a user's environment of some 2.5 KiB
+    // (TYPICAL_ENVIRONMENT): the stack then starts some way into its room,
+    // the same way whatever the test's own environment holds.
     bool stack_randomized = false;
     // Runs this script in place of the program, with the command that starts
     // grades (under its emulator, if it needs one) as "$@", in this shell.

@@ -1059,9 +1059,13 @@ TEST(SmallStack, HoldsTheMessagesOfAFileWhereverTheStackStarts)
 {
     if (emulated())
         GTEST_SKIP() << "an emulator's own stack is the one that ulimit -s sets";
-    // A build linked dynamically spends some of it in the dynamic linker.
+    // A build linked dynamically spends some of it in the dynamic linker,
+    // one not optimised on frames that an optimised one does without.
     if (std::getenv("GRADES_EXECUTABLE") != nullptr)
         GTEST_SKIP() << "measured on the build beside the tests, linked as the release is";
+#ifndef NDEBUG
+    GTEST_SKIP() << "measured on an optimised build";
+#endif
 #ifdef GRADES_SANITIZED
     GTEST_SKIP() << "the sanitizers need more stack than the program";
 #endif
