@@ -136,6 +136,19 @@ end_session() {
 }
 mapfile -t example_grades <tests/example_class.txt
 example_report=$(tail -n 1 tests/example_class.expected)
+# Types the example class from grade `first` (0 to 19) to its end, each
+# grade once its prompt shows.
+type_class_from() { # first
+  local place
+  for ((place = $1; place < 20; ++place)); do
+    printf '%s\r' "${example_grades[place]}" >&9
+    if ((place % 2 == 0)); then
+      wait_for "Aluno $((place / 2)) Informe a nota p2:"
+    elif ((place < 19)); then
+      wait_for "Aluno $((place / 2 + 1)) Informe a nota p1:"
+    fi
+  done
+}
 
 # Started in a console of its own, as Explorer starts it (under wine a
 # program run from a terminal has its console to itself): a typo is shown
@@ -156,14 +169,7 @@ printf '7.' >&9
 sleep 0.9
 printf '5\r' >&9
 wait_for 'Aluno 0 Informe a nota p1:' 4
-for place in "${!example_grades[@]}"; do
-  printf '%s\r' "${example_grades[place]}" >&9
-  if ((place % 2 == 0)); then
-    wait_for "Aluno $((place / 2)) Informe a nota p2:"
-  elif ((place < 19)); then
-    wait_for "Aluno $((place / 2 + 1)) Informe a nota p1:"
-  fi
-done
+type_class_from 0
 wait_for 'Pressione Enter para fechar.'
 printf '\r' >&9
 end_session
@@ -195,14 +201,7 @@ wait_for 'Aluno 1 Informe a nota p1:'
 printf 'x\r12345\r' >&9
 wait_for 'O que veio depois dela foi descartado'
 wait_for 'Aluno 1 Informe a nota p1:' 2
-for place in $(seq 2 19); do
-  printf '%s\r' "${example_grades[place]}" >&9
-  if ((place % 2 == 0)); then
-    wait_for "Aluno $((place / 2)) Informe a nota p2:"
-  elif ((place < 19)); then
-    wait_for "Aluno $((place / 2 + 1)) Informe a nota p1:"
-  fi
-done
+type_class_from 2
 # The second Enter of a person who presses it twice.
 sleep 0.15
 printf '\r' >&9

@@ -65,20 +65,21 @@ class Echo : public Reading, public testing::WithParamInterface<EchoCase> {};
 TEST_P(Echo, LeavesTheCursorWhereTheTerminalPutsIt)
 {
     EchoCase const& expected = GetParam();
-    for (bool const prompt_open : {false, true}) {
-        std::string const before = prompt_open ? PROMPT : "Media= 7.500000 \n\n";
+    // What was printed, then what was typed, read.
+    auto const read_after = [&](std::string const& before) {
         reset();
         type_at(expected.terminal, expected.typed);
         screen().print(before);
         static_cast<void>(answer());
+    };
+    for (bool const prompt_open : {false, true}) {
+        std::string const before = prompt_open ? PROMPT : "Media= 7.500000 \n\n";
+        read_after(before);
         show_message(print_message);
         EXPECT_EQ(simulated_streams.errors, expected.line_start.value_or(prompt_open ? "\n" : "") + MESSAGE)
             << "after a prompt that " << (prompt_open ? "did not end" : "ended") << " its line";
 
-        reset();
-        type_at(expected.terminal, expected.typed);
-        screen().print(before);
-        static_cast<void>(answer());
+        read_after(before);
         screen().print(PROMPT);
         EXPECT_EQ(screen().show_output(), 0);
         std::string const prompt_start = prompt_open && expected.prompt_line_start

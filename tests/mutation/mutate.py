@@ -1313,6 +1313,14 @@ class Run:
         end_marked_processes(self.token, whole_run=True)
 
 
+def failed_outcome(failed, seconds, built, build_named=""):
+    """The outcome of a run whose tests failed: killed by the first test that
+    noticed the mutant, or a timeout where each failure was one."""
+    noticed = [name for name, status in failed if status != "Timeout"]
+    status, killer = ("killed", noticed[0]) if noticed else ("timeout", failed[0][0])
+    return Outcome(status, killer=killer + build_named, seconds=seconds, build_seconds=built)
+
+
 def end_process_group(process):
     try:
         os.killpg(process.pid, signal.SIGKILL)
@@ -1604,11 +1612,10 @@ class Worker:
             raise RuntimeError(
                 f"worker {self.index}: ctest failed with no failed test:\n{output[-4000:]}"
             )
-        noticed = [name for name, status in failed if status != "Timeout"]
-        if noticed:
-            self.run.record_kill(mutant.path, noticed[0])
-            return Outcome("killed", killer=noticed[0], seconds=seconds, build_seconds=built)
-        return Outcome("timeout", killer=failed[0][0], seconds=seconds, build_seconds=built)
+        outcome = failed_outcome(failed, seconds, built)
+        if outcome.status == "killed":
+            self.run.record_kill(mutant.path, outcome.killer)
+        return outcome
 
 
 class SanitizedCopy(Worker):
@@ -1668,14 +1675,7 @@ class SanitizedCopy(Worker):
             raise RuntimeError(
                 f"sanitized ctest failed with no failed test:\n{output[-4000:]}"
             )
-        noticed = [name for name, status in failed if status != "Timeout"]
-        if noticed:
-            return Outcome(
-                "killed", killer=f"{noticed[0]} (sanitize)", seconds=seconds, build_seconds=built
-            )
-        return Outcome(
-            "timeout", killer=f"{failed[0][0]} (sanitize)", seconds=seconds, build_seconds=built
-        )
+        return failed_outcome(failed, seconds, built, " (sanitize)")
 
 
 # ---------------------------------------------------------------------------
