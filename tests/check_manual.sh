@@ -99,6 +99,9 @@ at_terminal() { # keys until
 # Every message, written by the program itself: each way to bring one about,
 # with the message it must bring, as an extended regular expression. Each
 # way brings a message of its own, so there are as many messages as ways.
+# Standard error to the pipe, standard output to the file: the order of the
+# redirections is meant.
+# shellcheck disable=SC2069
 run() { "${grades[@]}" 2>&1 >"${1:-/dev/null}" || true; }
 ways=(
   '^Nota inválida na linha .*use um número' 'run <<<"x"'
