@@ -12,7 +12,9 @@
 #   cmd and PowerShell), how to open cmd in the folder, that a file dragged
 #   onto grades.exe is not read, which of Notepad's encodings to save in, how
 #   to end early, what the licence is, and show every example entry and
-#   every message, as tests/check_manual.sh checks for the manual pages.
+#   every message, as tests/check_manual.sh checks for the manual pages, and
+#   every example that they show writes what grades writes
+#   (tests/check_examples.sh).
 #
 #   check_windows_package.sh ZIP GRADES_COMMAND
 #
@@ -94,5 +96,9 @@ for case in "${older_labels[@]}"; do
     fail "$text names an encoding \"Unicode\" beyond Notepad's older label for UTF-16"
 done
 
-tests/check_manual.sh "$grades_command" README.md "$work/plain-LEIA-ME.txt" "$work/plain-README.txt"
+in_zip=$(basename "$zip")
+tests/check_manual.sh "$grades_command" README.md "LEIA-ME.txt in $in_zip=$work/plain-LEIA-ME.txt" \
+  "README.txt in $in_zip=$work/plain-README.txt"
+tests/check_examples.sh "$grades_command" . "LEIA-ME.txt in $in_zip=$work/plain-LEIA-ME.txt" \
+  "README.txt in $in_zip=$work/plain-README.txt"
 echo "check_windows_package: $(basename "$zip") holds $expected- its texts are UTF-8 with a BOM, CR LF and ASCII punctuation, and say what a Windows user needs"
