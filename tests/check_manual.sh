@@ -50,19 +50,23 @@ source_tree=$(dirname "$readme")
 pass_mark=$(sed -n 's/^inline constexpr float PASS_MARK = \([0-9][0-9.]*\)F;.*/\1/p' "$source_tree/src/grade_table.hpp")
 pass_mark=${pass_mark%.0}
 [[ -n $pass_mark ]] || fail "found no PASS_MARK in $source_tree/src/grade_table.hpp"
-check_pass_mark() { # file name
-  local told phrase
+# The text read, one paragraph to a line; the name it is told by; the file
+# as written, for the line that says the mark.
+check_pass_mark() { # text name file
+  local told phrase line
   told=$(grep -oE '[0-9][0-9.]* (or more|ou mais)' "$1" | sort -u || true)
   if [[ -z $told ]]; then
     disagree "$2 does not say which average passes (in English \"$pass_mark or more\", in Portuguese \"$pass_mark ou mais\")"
   fi
   while IFS= read -r phrase; do
-    [[ -z $phrase || $phrase == "$pass_mark or more" || $phrase == "$pass_mark ou mais" ]] ||
-      disagree "$2 says \"$phrase\", a pass mark of ${phrase%% *}, but PASS_MARK in src/grade_table.hpp is $pass_mark"
+    [[ -z $phrase || $phrase == "$pass_mark or more" || $phrase == "$pass_mark ou mais" ]] && continue
+    # The phrase may break after its first two words.
+    line=$(grep -nE -m1 "(^|[^0-9.])$(cut -d' ' -f1-2 <<<"$phrase" | sed 's/\./\\./g')( |$)" "$3" | cut -d: -f1 || true)
+    disagree "$2${line:+:$line} says \"$phrase\", a pass mark of ${phrase%% *}, but PASS_MARK in src/grade_table.hpp is $pass_mark"
   done <<<"$told"
 }
 tr '\n' ' ' <"$source_tree/cmake/Install.cmake" | tr -s ' ' >"$work/package.txt"
-check_pass_mark "$work/package.txt" "cmake/Install.cmake (the package's description)"
+check_pass_mark "$work/package.txt" "cmake/Install.cmake" "$source_tree/cmake/Install.cmake"
 
 # The entries listed in the sentence "So `7`, `7.5`, ... are grades; ... are
 # not", and what the program makes of each: a grade, or a message that it
@@ -229,7 +233,7 @@ for page in "$@"; do
   for entry in $entries; do
     grep -qF -- " $entry" "$work/page.txt" || disagree "$name leaves out the entry $entry"
   done
-  check_pass_mark "$work/page.txt" "$name"
+  check_pass_mark "$work/page.txt" "$name" "$page"
   while IFS= read -r message; do
     grep -qE -- "$(pattern_of "$message")" "$work/page.txt" || disagree "$name leaves out the message: $message"
   done <<<"$messages"

@@ -71,6 +71,15 @@ for text in LEIA-ME.txt README.txt; do
     grep -qF -- "$phrase" "$work/plain-$text" || fail "$text does not say: $phrase"
   done
 done
+# Each heading is underlined to its full length, as Notepad shows it.
+for text in LEIA-ME.txt README.txt; do
+  short=$(awk '/^[=-]+$/ && NR > 1 && previous != "" { print NR - 1 ": " previous "|" length($0) } { previous = $0 }' \
+    "$work/plain-$text" | while IFS='|' read -r heading underline; do
+    [[ $(printf '%s' "${heading#*: }" | LC_ALL=C.UTF-8 wc -m) == "$underline" ]] ||
+      echo "line $heading (underlined by $underline)"
+  done)
+  [[ -z $short ]] || fail "$text has headings whose underline is not as long as they are: $short"
+done
 grep -qiE 'duplo clique|clique duas vezes' "$work/plain-LEIA-ME.txt" || fail "LEIA-ME.txt does not say to double-click"
 grep -qi 'double-click' "$work/plain-README.txt" || fail "README.txt does not say to double-click"
 # What Windows users do: save in one of the encodings that Notepad lists, by
