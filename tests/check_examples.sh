@@ -581,7 +581,7 @@ check_paragraph() { # line text
       claim=${BASH_REMATCH[0]}
       local grade=${BASH_REMATCH[1]} value=${BASH_REMATCH[2]}
       rest=${rest#*"$claim"}
-      here=$(line_of "$claim")
+      here=$(line_of "$(cut -d' ' -f1-2 <<<"$claim")")
       ((here > 0)) || here=$at
       ran "$here" "what a grade reads as: $claim"
       covered "$claim"
