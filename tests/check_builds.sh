@@ -7,7 +7,7 @@
 # for the same inputs, and that the optimised ones are hardened.
 # Also checks that a build with -ffast-math is refused, that the program
 # builds without GoogleTest when the tests are switched off, and that without
-# groff the manual pages' test shows as skipped.
+# groff the manual pages' tests show as skipped.
 #
 # Needs the release build's tests (build/release), g++-multilib and jq.
 set -euo pipefail
@@ -98,16 +98,17 @@ fi
 echo "check_builds: -DBUILD_TESTING=OFF builds the program alone; a missing GoogleTest is explained"
 
 # Rendering the manual pages needs groff. Without it (here: given where there
-# is none) the manual pages' test is still there, and ctest shows it as
+# is none) the manual pages' tests are still there, and ctest shows them as
 # skipped, never silently left out.
 cmake -S . -B "$work/no-groff" -DGROFF_PROGRAM=/nonexistent/groff >"$work/no-groff.log" 2>&1
 cmake --build "$work/no-groff" --target grades >/dev/null
-ctest --test-dir "$work/no-groff" -R '^ManualPages\.' >"$work/no-groff.ctest" 2>&1 || true
+ctest --test-dir "$work/no-groff" -R '^(ManualPages|DocumentedExamples)\.' >"$work/no-groff.ctest" 2>&1 || true
 if ! grep -qE 'ManualPages\.ShowEveryEntryAndMessage .*Skipped' "$work/no-groff.ctest" ||
+  ! grep -qE 'DocumentedExamples\.WriteWhatTheProgramWrites .*Skipped' "$work/no-groff.ctest" ||
   ! grep -q 'groff' "$work/no-groff.log"; then
-  echo "check_builds: without groff the manual pages' test is not shown as skipped, with groff named:" >&2
+  echo "check_builds: without groff the manual pages' tests are not shown as skipped, with groff named:" >&2
   grep -i groff "$work/no-groff.log" >&2 || true
   cat "$work/no-groff.ctest" >&2
   exit 1
 fi
-echo "check_builds: without groff the manual pages' test shows as skipped"
+echo "check_builds: without groff the manual pages' tests show as skipped"

@@ -9,16 +9,20 @@
 # broken within a sentence: each stands
 # whole on one line, or has its last sentences on the next line, indented
 # deeper, so that a reader sees one message.
+# Each page says the program's pass mark, as the Debian package's
+# description does.
 # A PAGE whose name ends in .txt is plain text instead, read a paragraph at a
 # time (the Windows package's LEIA-ME.txt and README.txt); one whose name
 # ends in .md is read so too, without Markdown's backticks (the README).
 #
-#   check_manual.sh GRADES_COMMAND README PAGE...
+#   check_manual.sh GRADES_COMMAND README [NAME=]PAGE...
 #
 # GRADES_COMMAND is the built program, with the emulator that runs it before
-# it where there is one. Manual pages are rendered with $GROFF (groff when it
-# is not set); when there is none, the check exits with 77, which ctest shows
-# as skipped.
+# it where there is one. NAME is how a page is told when it disagrees, its
+# path in the repository; by default, PAGE. Every disagreement is told in one
+# run. Manual pages are rendered with $GROFF (groff when it is not set); when
+# there is none, the check exits with 77, which ctest shows as skipped.
+# The examples that the pages show are run by tests/check_examples.sh.
 set -euo pipefail
 groff=${GROFF-groff}
 
@@ -26,6 +30,7 @@ read -ra grades <<<"$1"
 readme=$2
 shift 2
 for page in "$@"; do
+  page=${page#*=}
   if [[ $page != *.txt && $page != *.md ]] && ! command -v "$groff" >/dev/null; then
     echo "check_manual: groff is not installed (Debian: groff-base): the manual pages are not checked" >&2
     exit 77
@@ -34,6 +39,9 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check_manual: $*" >&2; exit 1; }
+# What disagrees is told at the end, all of it.
+disagreements=()
+disagree() { disagreements+=("$*"); }
 
 # The pass mark, as the program has it, and the words that tell it: every
 # page says "6 or more" (or "6 ou mais") with the program's own mark, and so
@@ -42,15 +50,23 @@ source_tree=$(dirname "$readme")
 pass_mark=$(sed -n 's/^inline constexpr float PASS_MARK = \([0-9][0-9.]*\)F;.*/\1/p' "$source_tree/src/grade_table.hpp")
 pass_mark=${pass_mark%.0}
 [[ -n $pass_mark ]] || fail "found no PASS_MARK in $source_tree/src/grade_table.hpp"
-check_pass_mark() { # file
-  local told
+# The text read, one paragraph to a line; the name it is told by; the file
+# as written, for the line that says the mark.
+check_pass_mark() { # text name file
+  local told phrase line
   told=$(grep -oE '[0-9][0-9.]* (or more|ou mais)' "$1" | sort -u || true)
-  [[ -n $told ]] || fail "$2 does not say which average passes (\"$pass_mark or more\")"
-  [[ $told == "$pass_mark or more" || $told == "$pass_mark ou mais" ]] ||
-    fail "$2 says an average of $(paste -sd, <<<"$told" | sed 's/,/, /g') passes, but the program's PASS_MARK is $pass_mark"
+  if [[ -z $told ]]; then
+    disagree "$2 does not say which average passes (in English \"$pass_mark or more\", in Portuguese \"$pass_mark ou mais\")"
+  fi
+  while IFS= read -r phrase; do
+    [[ -z $phrase || $phrase == "$pass_mark or more" || $phrase == "$pass_mark ou mais" ]] && continue
+    # The phrase may break after its first two words.
+    line=$(grep -nE -m1 "(^|[^0-9.])$(cut -d' ' -f1-2 <<<"$phrase" | sed 's/\./\\./g')( |$)" "$3" | cut -d: -f1 || true)
+    disagree "$2${line:+:$line} says \"$phrase\", a pass mark of ${phrase%% *}, but PASS_MARK in src/grade_table.hpp is $pass_mark"
+  done <<<"$told"
 }
 tr '\n' ' ' <"$source_tree/cmake/Install.cmake" | tr -s ' ' >"$work/package.txt"
-check_pass_mark "$work/package.txt" "cmake/Install.cmake (the package's description)"
+check_pass_mark "$work/package.txt" "cmake/Install.cmake" "$source_tree/cmake/Install.cmake"
 
 # The entries listed in the sentence "So `7`, `7.5`, ... are grades; ... are
 # not", and what the program makes of each: a grade, or a message that it
@@ -63,11 +79,11 @@ entries=$(printf '%s\n%s\n' "$grades_listed" "$others_listed")
   fail "found no example entries in $readme"
 for entry in $grades_listed; do
   told=$(printf '%s\n' "$entry" | "${grades[@]}" 2>&1 >/dev/null || true)
-  [[ $told != *"Nota inválida"* ]] || fail "$readme lists $entry as a grade, but the program says: $told"
+  [[ $told != *"Nota inválida"* ]] || disagree "${readme##*/} lists $entry as a grade, but the program says: $told"
 done
 for entry in $others_listed; do
   told=$(printf '%s\n' "$entry" | "${grades[@]}" 2>&1 >/dev/null || true)
-  [[ $told == *"Nota inválida"* ]] || fail "$readme lists $entry as no grade, but the program says: $told"
+  [[ $told == *"Nota inválida"* ]] || disagree "${readme##*/} lists $entry as no grade, but the program says: $told"
 done
 
 # At a terminal, through script(1): types keys, waits until the screen shows
@@ -99,6 +115,9 @@ at_terminal() { # keys until
 # Every message, written by the program itself: each way to bring one about,
 # with the message it must bring, as an extended regular expression. Each
 # way brings a message of its own, so there are as many messages as ways.
+# Standard error to the pipe, standard output to the file: the order of the
+# redirections is meant.
+# shellcheck disable=SC2069
 run() { "${grades[@]}" 2>&1 >"${1:-/dev/null}" || true; }
 ways=(
   '^Nota inválida na linha .*use um número' 'run <<<"x"'
@@ -155,36 +174,19 @@ join_continuations() {
 flatten() { sed -e ':a' -e 'N' -e '$!ba' -e 's/\xe2\x80\x90\n *//g' -e 's/-\n */-/g' -e 's/\n */ /g' | tr -s ' '; }
 occurrences() { { grep -oE -- "$1" "$2" || true; } | wc -l; } # pattern file
 
-# A text's example of a file saved from a spreadsheet: the lines after
-# `cat planilha.csv` (`type` on Windows) are the file, and those after
-# `grades < planilha.csv ...` up to the end of the example what the program
-# writes on standard error for it.
-check_spreadsheet_example() { # page
-  awk -v file="$work/planilha.csv" -v told="$work/told" '
-    { sub(/^ +/, "") }
-    /^(\$ )?(cat|type) planilha\.csv$/ { part = "file"; next }
-    /^(\$ )?grades(\.exe)? < planilha\.csv/ { part = "told"; next }
-    part != "" && (/^$/ || /^```/) { exit }
-    part == "file" { print > file }
-    part == "told" { print > told }' "$1"
-  [[ -s $work/planilha.csv && -s $work/told ]] || fail "$1 has no example of a file saved from a spreadsheet"
-  "${grades[@]}" <"$work/planilha.csv" 2>&1 >/dev/null | tr -d '\r' >"$work/written" || true
-  cmp -s "$work/told" "$work/written" ||
-    fail "$1 shows for its spreadsheet's file:"$'\n'"$(cat "$work/told")"$'\n'"but the program writes:"$'\n'"$(cat "$work/written")"
-  rm -f "$work/planilha.csv" "$work/told"
-}
-
 for page in "$@"; do
-  [[ $page != *.txt && $page != *.md ]] || check_spreadsheet_example "$page"
+  name=${page%%=*}
+  page=${page#*=}
   # One long line per paragraph, without hyphenation, so that phrases are
   # found whole.
   if [[ $page == *.txt ]]; then
-    awk 'BEGIN { RS = "" } { gsub(/\n[ \t]*/, " "); print }' "$page" | tr -s ' ' >"$work/page.txt"
+    # The lines that begin with # are left out of the Windows package.
+    grep -v '^#' "$page" | awk 'BEGIN { RS = "" } { gsub(/\n[ \t]*/, " "); print }' | tr -s ' ' >"$work/page.txt"
   elif [[ $page == *.md ]]; then
     awk 'BEGIN { RS = "" } { gsub(/\n[ \t]*/, " "); print }' "$page" | tr -d '`' | tr -s ' ' >"$work/page.txt"
   else
     "$groff" -k -man -Tutf8 -rLL=2000n -rHY=0 -P-cbou "$page" 2>"$work/warnings" | join_continuations >"$work/page.txt"
-    [[ ! -s $work/warnings ]] || fail "$page renders with warnings: $(cat "$work/warnings")"
+    [[ ! -s $work/warnings ]] || disagree "$name renders with warnings: $(cat "$work/warnings")"
     # At 80 columns man sets a line length of 78; groff alone, of 80.
     problems=()
     # On a narrow terminal (MANWIDTH=50, or 40) every line can still break.
@@ -226,16 +228,21 @@ for page in "$@"; do
         fi
       done <<<"$messages"
     done
-    ((${#problems[@]} == 0)) || fail "$page"$'\n'"$(printf '%s\n' "${problems[@]}")"
+    ((${#problems[@]} == 0)) || disagree "$name"$'\n'"$(printf '%s\n' "${problems[@]}")"
   fi
   for entry in $entries; do
-    grep -qF -- " $entry" "$work/page.txt" || fail "$page leaves out the entry $entry"
+    grep -qF -- " $entry" "$work/page.txt" || disagree "$name leaves out the entry $entry"
   done
-  check_pass_mark "$work/page.txt" "$page"
+  check_pass_mark "$work/page.txt" "$name" "$page"
   while IFS= read -r message; do
-    grep -qE -- "$(pattern_of "$message")" "$work/page.txt" || fail "$page leaves out the message: $message"
+    grep -qE -- "$(pattern_of "$message")" "$work/page.txt" || disagree "$name leaves out the message: $message"
   done <<<"$messages"
   unbroken=
   [[ $page == *.txt || $page == *.md ]] || unbroken=", none broken at 80 columns"
-  echo "check_manual: $(basename "$page") shows $(wc -w <<<"$entries") entries and $(wc -l <<<"$messages") messages$unbroken"
+  echo "check_manual: $name: $(wc -w <<<"$entries") entries and $(wc -l <<<"$messages") messages looked for$unbroken"
 done
+if ((${#disagreements[@]})); then
+  echo "check_manual: ${#disagreements[@]} disagreements:" >&2
+  printf '%s\n' "${disagreements[@]}" >&2
+  exit 1
+fi

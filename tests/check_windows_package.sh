@@ -12,7 +12,9 @@
 #   cmd and PowerShell), how to open cmd in the folder, that a file dragged
 #   onto grades.exe is not read, which of Notepad's encodings to save in, how
 #   to end early, what the licence is, and show every example entry and
-#   every message, as tests/check_manual.sh checks for the manual pages.
+#   every message, as tests/check_manual.sh checks for the manual pages, and
+#   every example that they show writes what grades writes
+#   (tests/check_examples.sh).
 #
 #   check_windows_package.sh ZIP GRADES_COMMAND
 #
@@ -69,6 +71,15 @@ for text in LEIA-ME.txt README.txt; do
     grep -qF -- "$phrase" "$work/plain-$text" || fail "$text does not say: $phrase"
   done
 done
+# Each heading is underlined to its full length, as Notepad shows it.
+for text in LEIA-ME.txt README.txt; do
+  short=$(awk '/^[=-]+$/ && NR > 1 && previous != "" { print NR - 1 ": " previous "|" length($0) } { previous = $0 }' \
+    "$work/plain-$text" | while IFS='|' read -r heading underline; do
+    [[ $(printf '%s' "${heading#*: }" | LC_ALL=C.UTF-8 wc -m) == "$underline" ]] ||
+      echo "line $heading (underlined by $underline)"
+  done)
+  [[ -z $short ]] || fail "$text has headings whose underline is not as long as they are: $short"
+done
 grep -qiE 'duplo clique|clique duas vezes' "$work/plain-LEIA-ME.txt" || fail "LEIA-ME.txt does not say to double-click"
 grep -qi 'double-click' "$work/plain-README.txt" || fail "README.txt does not say to double-click"
 # What Windows users do: save in one of the encodings that Notepad lists, by
@@ -94,5 +105,9 @@ for case in "${older_labels[@]}"; do
     fail "$text names an encoding \"Unicode\" beyond Notepad's older label for UTF-16"
 done
 
-tests/check_manual.sh "$grades_command" README.md "$work/plain-LEIA-ME.txt" "$work/plain-README.txt"
+in_zip=$(basename "$zip")
+tests/check_manual.sh "$grades_command" README.md "LEIA-ME.txt in $in_zip=$work/plain-LEIA-ME.txt" \
+  "README.txt in $in_zip=$work/plain-README.txt"
+tests/check_examples.sh "$grades_command" . "LEIA-ME.txt in $in_zip=$work/plain-LEIA-ME.txt" \
+  "README.txt in $in_zip=$work/plain-README.txt"
 echo "check_windows_package: $(basename "$zip") holds $expected- its texts are UTF-8 with a BOM, CR LF and ASCII punctuation, and say what a Windows user needs"

@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Sourced by the scripts that check that builds write the same bytes.
 
 # Fills the folder $1 with inputs for the comparison: the run fuzzer's seeds,
 # and classes drawn from values where rounding, overflow and formatting are
 # hardest.
 make_comparison_inputs() {
-  local folder=$1 seed class grade
+  local folder=$1 seed class
   mkdir -p "$folder"
   # The run fuzzer's seeds begin with three bytes that set up its streams.
   for seed in tests/fuzz/corpus/run/*; do tail -c +4 "$seed" >"$folder/$(basename "$seed")"; done
@@ -13,7 +14,7 @@ make_comparison_inputs() {
     0.015625 0.1 12.345678 16777217 -2.5 100 9.99999 1e-7 0.0000005 123456789012345678901234567890)
   RANDOM=20261222
   for class in $(seq 1 60); do
-    for grade in $(seq 1 20); do
+    for _ in $(seq 1 20); do
       printf '%s\n' "${values[RANDOM % ${#values[@]}]}"
     done >"$folder/class-$class"
   done

@@ -3,6 +3,7 @@
 // compared byte for byte, and the exit status.
 
 #include "example_class.hpp"
+#include "grade_table.hpp"
 #include "message_texts.hpp"
 #include "program_runner.hpp"
 
@@ -103,6 +104,29 @@ std::vector<std::string> averages_with(std::string const& first, std::string con
     return averages;
 }
 
+// A grade near the pass mark: PASS_MARK moved by `offset`, written with at
+// most `digits` significant digits and no trailing zeros.
+std::string near_the_mark(double offset, int digits)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(PASS_MARK) + offset);
+    return text;
+}
+
+// A class whose first student's grades are near the pass mark.
+std::vector<std::string> at_the_mark(double p1_offset, double p2_offset, int digits)
+{
+    return class_with(near_the_mark(p1_offset, digits), near_the_mark(p2_offset, digits));
+}
+
+// The pass mark as the program prints an average.
+std::string printed_mark()
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(PASS_MARK));
+    return text;
+}
+
 class CompleteRun : public testing::TestWithParam<ClassRun> {};
 
 TEST_P(CompleteRun, WritesEveryAverageAndTheReport)
@@ -145,17 +169,18 @@ INSTANTIATE_TEST_SUITE_P(
                               "Aprovados=30.000002 , Reprovados=70.000000 \n"),
                     class_run("four_passes", grades_for_passes(4), averages_for_passes(4),
                               "Aprovados=40.000000 , Reprovados=60.000004 \n"),
-                    // The sum of 5.9 and 6.1 in binary32 is exactly 12.
-                    class_run("exactly_six_passes", class_with("5.9", "6.1"), averages_with("6.000000"),
-                              "Aprovados=10.000000 , Reprovados=90.000000 \n"),
+                    // The rows at the pass mark are written from PASS_MARK. With the
+                    // mark at 6: the sum of 5.9 and 6.1 in binary32 is exactly 12.
+                    class_run("exactly_the_mark_passes", at_the_mark(-0.1, 0.1, 7),
+                              averages_with(printed_mark()), "Aprovados=10.000000 , Reprovados=90.000000 \n"),
                     class_run("five_and_seven_pass", class_with("5", "7"), averages_with("6.000000"),
                               "Aprovados=10.000000 , Reprovados=90.000000 \n"),
-                    // Printed as 6.000000, but held just below 6.
-                    class_run("just_below_six_fails", class_with("6", "5.999999"), averages_with("6.000000"),
-                              "Aprovados=0.000000 , Reprovados=100.000000 \n"),
-                    // 5.9999999 reads as exactly 6.
-                    class_run("rounded_up_to_six_passes", class_with("6", "5.9999999"),
-                              averages_with("6.000000"), "Aprovados=10.000000 , Reprovados=90.000000 \n"),
+                    // 6 and 5.999999: printed as 6.000000, but held just below 6.
+                    class_run("just_below_the_mark_fails", at_the_mark(0, -1e-6, 7),
+                              averages_with(printed_mark()), "Aprovados=0.000000 , Reprovados=100.000000 \n"),
+                    // 6 and 5.9999999, which reads as exactly 6.
+                    class_run("rounded_up_to_the_mark_passes", at_the_mark(0, -1e-7, 8),
+                              averages_with(printed_mark()), "Aprovados=10.000000 , Reprovados=90.000000 \n"),
                     class_run("out_of_range_grades_are_kept", class_with("-1", "13"),
                               averages_with("6.000000"), "Aprovados=10.000000 , Reprovados=90.000000 \n"),
                     // The sum overflows binary32 instead of staying finite in a wider register.
@@ -218,7 +243,7 @@ TEST(RandomClasses, MatchIeeeBinary32Arithmetic)
             volatile float const sum = p1 + p2;
             volatile float const average = sum / 2.0F;
             expected += student_output(student, printed(average));
-            if (average >= 6.0F)
+            if (average >= PASS_MARK)
                 passed = passed + 1.0F;
             else
                 failed = failed + 1.0F;

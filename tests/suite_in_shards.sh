@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Sourced by the checks that run a test suite many times over
 # (tests/check_builds.sh, tests/check_targets.sh); needs jq.
 #
