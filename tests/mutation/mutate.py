@@ -1421,6 +1421,10 @@ class Worker:
                 "-B",
                 str(build_dir),
                 "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON",
+                # Optimised across files, each mutant's link would compile
+                # every test again; what a mutant changes is the same
+                # without.
+                "-DGRADES_LTO=OFF",
             ]
             self.command(
                 configure + (["-G", generator] if generator else []), "configure", cwd=self.tree
