@@ -163,6 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
         in_mode("raw_with_carets_and_carriage_returns", 0, ICANON, ICRNL, "x\r",
                 "x^M\r\n" + TYPO_X + prompt(0, 1)),
         in_mode("raw_without_carets", 0, ICANON | ECHOCTL, 0, "x\r", "x\r\n" + TYPO_X + prompt(0, 1)),
+        // Without ECHOCTL a line feed is echoed as a line break, Ctrl-J too.
+        in_mode("raw_without_carets_line_feed", 0, ICANON | ECHOCTL, ICRNL, "x\n",
+                "x\r\n" + TYPO_X + prompt(0, 1)),
         // -echo echonl: only Enter is echoed, and it ends the prompt's line.
         in_mode("only_enter_echoed", ECHONL, ECHO, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)),
         in_mode("nothing_echoed", 0, ECHO | ECHONL, 0, "x\r", "\r\n" + TYPO_X + prompt(0, 1)),
