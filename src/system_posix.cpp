@@ -118,10 +118,12 @@ bool streams_asked = false;
 
 Streams const& standard_streams()
 {
+    // GCOVR_EXCL_BR_START: a run asks once, at its start
     if (!streams_asked) {
         asked_streams = ask_streams();
         streams_asked = true;
     }
+    // GCOVR_EXCL_BR_STOP
     return asked_streams;
 }
 
@@ -479,8 +481,11 @@ locale_t users_language()
     if (messages == locale_t{})
         return messages;
     locale_t const in_utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", messages);
+    // GCOVR_EXCL_START: C.UTF-8 comes with every C library since 2.35, and
+    // no test can take it away
     if (in_utf8 == locale_t{})
         ::freelocale(messages);
+    // GCOVR_EXCL_STOP
     return in_utf8;
 }
 
@@ -496,10 +501,12 @@ bool users_language_asked = false;
 char const* error_text(Error error)
 {
 #ifdef __GLIBC__
+    // GCOVR_EXCL_BR_START: a run ends at the first failure it tells
     if (!users_language_asked) {
         users_language_locale = users_language();
         users_language_asked = true;
     }
+    // GCOVR_EXCL_BR_STOP
     if (users_language_locale != locale_t{})
         return ::strerror_l(error, users_language_locale);
 #endif
