@@ -224,4 +224,19 @@ TEST_F(WaitAfterATypo, LeavesAnIgnoredSignalIgnoredWhereItKeepsTheModes)
     EXPECT_EQ(exit_status(), 0);
 }
 
+// At a terminal given for reading only, where the terminal goes on echoing
+// in the wait, Ctrl-C still ends the run, with the terminal's own modes.
+TEST_F(WaitAfterATypo, EndsAtCtrlCWhereTheTerminalEchoes)
+{
+    Launch launch = at_terminal();
+    launch.controlling_terminal = true;
+    launch.shell_script = "exec \"$@\" </dev/tty";
+    start_with_a_typo(launch);
+    ASSERT_TRUE(modes_become(true));
+    type("1\x03");
+    Ending const ending = program_->wait();
+    EXPECT_EQ(ending.signal, SIGINT) << "exit status " << ending.exit_status;
+    EXPECT_TRUE(has_its_own_modes());
+}
+
 } // namespace
