@@ -319,8 +319,13 @@ std::size_t remove_paste_marks(char* bytes, std::size_t count)
 {
     constexpr std::string_view paste_start = "\x1b[200~";
     constexpr std::string_view paste_end = "\x1b[201~";
-    std::string_view rest{bytes, count};
-    char* kept = bytes;
+    // Most reads hold no escape at all, and nothing before the first one
+    // moves.
+    char* const end = bytes + count;
+    char* kept = std::find(bytes, end, '\x1b');
+    if (kept == end)
+        return count;
+    std::string_view rest{kept, static_cast<std::size_t>(end - kept)};
     while (!rest.empty()) {
         if (rest.starts_with(paste_start) || rest.starts_with(paste_end)) {
             rest.remove_prefix(paste_start.size());

@@ -45,8 +45,10 @@ constexpr bool would_block(int failure)
 // After a read or write on file_descriptor has failed with `failure`:
 // whether to make the call again. An interrupted call is made again; so is
 // one on a descriptor that someone made non-blocking, once it is ready for
-// `events`, just as a blocking call would have waited.
-bool worth_retrying(int file_descriptor, short events, int failure)
+// `events`, just as a blocking call would have waited. Kept out of line,
+// like wait_for_input: the poll's record would give every read and write a
+// stack guard to set and check.
+[[gnu::noinline]] bool worth_retrying(int file_descriptor, short events, int failure)
 {
     // Only the wait after a typo has handlers, which restart calls, and it
     // reads only what poll(2) saw arrive; a call that something else
@@ -63,7 +65,7 @@ bool worth_retrying(int file_descriptor, short events, int failure)
 
 // Waits until standard input has something to read; false when it has hung
 // up instead, or cannot be waited on.
-bool wait_for_input()
+[[gnu::noinline]] bool wait_for_input()
 {
     pollfd ready{STDIN_FILENO, POLLIN, 0};
     // As in worth_retrying, this poll fails only for want of memory.
@@ -109,19 +111,22 @@ Streams ask_streams()
     return streams;
 }
 
-// The run has one thread: a flag says whether the streams were asked, where
-// a static's guard would bring in the C++ runtime's locking and exceptions.
+// The run has one thread: a flag says whether the streams are still to be
+// asked, where a static's guard would bring in the C++ runtime's locking and
+// exceptions. The flag starts true, so that it is kept with the data, whose
+// page start-up has written already. In zeroed storage its first read would
+// map an empty page, and its first write would then fault a second time.
 Streams asked_streams;
-bool streams_asked = false;
+bool streams_unasked = true;
 
 } // namespace
 
 Streams const& standard_streams()
 {
     // GCOVR_EXCL_BR_START: a run asks once, at its start
-    if (!streams_asked) {
+    if (streams_unasked) {
         asked_streams = ask_streams();
-        streams_asked = true;
+        streams_unasked = false;
     }
     // GCOVR_EXCL_BR_STOP
     return asked_streams;
@@ -168,12 +173,10 @@ Error write_bytes(int file_descriptor, std::string_view bytes)
     return 0;
 }
 
-Error write_text(int file_descriptor, bool only_moves_down, std::string_view text)
+// Where the terminal only moves the cursor down, each line break goes out as
+// CR LF, so that what follows it starts a row.
+Error write_with_carriage_returns(int file_descriptor, std::string_view text)
 {
-    if (!only_moves_down)
-        return write_bytes(file_descriptor, text);
-    // There each line break goes out as CR LF, so that what follows it
-    // starts a row.
     std::array<char, 1024> converted; // only the bytes put in it are looked at
     while (!text.empty()) {
         std::size_t used = 0;
@@ -186,6 +189,12 @@ Error write_text(int file_descriptor, bool only_moves_down, std::string_view tex
             return error;
     }
     return 0;
+}
+
+Error write_text(int file_descriptor, bool only_moves_down, std::string_view text)
+{
+    return only_moves_down ? write_with_carriage_returns(file_descriptor, text)
+                           : write_bytes(file_descriptor, text);
 }
 
 } // namespace
