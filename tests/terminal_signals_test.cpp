@@ -97,21 +97,23 @@ TEST_F(WaitAfterATypo, StopsAndGoesOnWithCtrlZ)
 // and the class typed then ends with the right report.
 TEST_F(WaitAfterATypo, GoesOnInTheBackgroundAndBack)
 {
-    // qemu-user takes the stop for reading in the background (SIGTTIN) for
-    // its guest and stops itself; under load it sometimes stops the run a
-    // second time after fg (2 runs in 36 on s390x, none in 48 natively).
-    if (emulated())
-        GTEST_SKIP() << "a stop for reading in the background is the emulator's own under qemu-user";
+    // The shell waits for that second stop before fg. A job that it still
+    // takes for running is given the terminal but not continued, and fg
+    // then only reports the stop: under load, or under an emulator, the run
+    // can stop just after the shell last looked.
     Launch launch = at_terminal();
     launch.controlling_terminal = true;
-    launch.shell_script = "set -m; \"$@\"; echo \"[stopped $?]\"; bg %1 >/dev/null; read -r answer; "
-                          "fg %1 >/dev/null; echo \"[ended $?]\"";
+    launch.shell_script =
+        "set -m; \"$@\"; echo \"[stopped $?]\"; bg %1 >/dev/null; wait %1; "
+        "echo \"[stopped again $?]\"; read -r answer; fg %1 >/dev/null; echo \"[ended $?]\"";
     start_with_a_typo(launch);
     ASSERT_TRUE(modes_become(true));
     type("\x1a");
     screen_until("[stopped 148]");
-    // Written from the background once the wait is over.
+    // Written from the background once the wait is over, before the read
+    // that stops the run.
     screen_until(prompt(0, 1));
+    screen_until("[stopped again " + std::to_string(128 + SIGTTIN) + "]");
     EXPECT_TRUE(has_its_own_modes());
     // For the shell's read; then fg.
     type("\n");
