@@ -535,6 +535,15 @@ entry_taken() { # entry
   taken=${runs[$key]}
 }
 
+# A claim that check_paragraph found: here becomes the line that holds its
+# first words, or the paragraph's line, and the claim is counted as run.
+claim_found() { # words what
+  here=$(line_of "$(cut -d' ' -f1-"$1" <<<"$claim")")
+  ((here > 0)) || here=$at
+  ran "$here" "$2: $claim"
+  covered "$claim"
+}
+
 quoted_report='"(Aprovados=[^"]*)"'
 check_paragraph() { # line text
   local at=$1 text=$2 rest pattern parts claim here
@@ -560,10 +569,7 @@ check_paragraph() { # line text
       claim=${BASH_REMATCH[0]}
       part=("${BASH_REMATCH[@]}")
       rest=${rest#*"$claim"}
-      here=$(line_of "$(cut -d' ' -f1-3 <<<"$claim")")
-      ((here > 0)) || here=$at
-      ran "$here" "what two grades average to: $claim"
-      covered "$claim"
+      claim_found 3 "what two grades average to"
       local p1=${part[parts[0]]} p2=${part[parts[1]]} average=${part[parts[2]]} verdict
       verdict=$(verdict_of "${part[parts[3]]}")
       pair_run "$p1" "$p2"
@@ -581,10 +587,7 @@ check_paragraph() { # line text
       claim=${BASH_REMATCH[0]}
       local grade=${BASH_REMATCH[1]} value=${BASH_REMATCH[2]}
       rest=${rest#*"$claim"}
-      here=$(line_of "$(cut -d' ' -f1-2 <<<"$claim")")
-      ((here > 0)) || here=$at
-      ran "$here" "what a grade reads as: $claim"
-      covered "$claim"
+      claim_found 2 "what a grade reads as"
       pair_run "$grade" "$grade"
       local as_grade="$pair_average $pair_passed"
       pair_run "$value" "$value"
@@ -600,10 +603,7 @@ check_paragraph() { # line text
       claim=${BASH_REMATCH[0]}
       part=("${BASH_REMATCH[@]}")
       rest=${rest#*"$claim"}
-      here=$(line_of "$(cut -d' ' -f1-3 <<<"$claim")")
-      ((here > 0)) || here=$at
-      ran "$here" "how passes print: $claim"
-      covered "$claim"
+      claim_found 3 "how passes print"
       local which
       for which in 0 2; do
         local words=${part[parts[which]]} shown=${part[parts[which + 1]]}
